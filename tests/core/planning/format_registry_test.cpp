@@ -79,7 +79,8 @@ TEST(FormatRegistry, UnknownFourccGivesCode106WithDefaults) {
     EXPECT_EQ(f.colorimetry.matrix_coefficients, 1);
     EXPECT_EQ(f.colorimetry.signal_range, 1);
     EXPECT_EQ(f.progressive, 1);
-    EXPECT_EQ(f.planes[0], nullptr);
+    void* p0 = f.planes[0];
+    EXPECT_EQ(p0, nullptr);
     EXPECT_EQ(QLX_InitFrame(nullptr, &init), QLX_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(QLX_InitFrame(&f, nullptr), QLX_STATUS_INVALID_ARGUMENT);
 }
@@ -251,7 +252,8 @@ TEST(FormatRegistry, PlaneMappingClasses) {
                 expect_pitches[k.lib_of_host[i]] = 100 + i;
             }
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(f.planes[i], expect_planes[i]) << std::hex << k.fc << " plane " << i;
+            void* got = f.planes[i];  // packed member: read by value
+            EXPECT_EQ(got, expect_planes[i]) << std::hex << k.fc << " plane " << i;
             EXPECT_EQ(f.pitches[i], expect_pitches[i]);
         }
     }
@@ -370,9 +372,12 @@ TEST(FormatRegistry, InitFrameBufferPlacesPlanesInsideOneBuffer) {
     uint8_t buf[192];
     qlx_frame_s f;
     ASSERT_EQ(QLX_InitFrameBuffer(&f, buf, &l), QLX_STATUS_OK);
-    EXPECT_EQ(f.planes[0], buf);
-    EXPECT_EQ(f.planes[1], buf + 160);  // V is the I420 host's third plane
-    EXPECT_EQ(f.planes[2], buf + 128);
+    void* p0 = f.planes[0];
+    void* p1 = f.planes[1];
+    void* p2 = f.planes[2];
+    EXPECT_EQ(p0, buf);
+    EXPECT_EQ(p1, buf + 160);  // V is the I420 host's third plane
+    EXPECT_EQ(p2, buf + 128);
     // QLX_InitSrcFrameBuffer is the same function.
     qlx_frame_s g;
     ASSERT_EQ(QLX_InitSrcFrameBuffer(&g, buf, &l), QLX_STATUS_OK);
