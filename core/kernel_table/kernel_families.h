@@ -1,0 +1,12 @@
+// Registration functions of the kernel families; each family registers its
+// kernels from its own source file, next to the kernels.
+#pragma once
+
+#include "core/kernel_table/kernel_table.h"
+
+namespace qlx {
+
+// The plain copy: stage entry 42, Y216 -> Y210 and P216 -> P210.
+void qlx_register_copy_kernels(qlx_kernel_entry_t* table);
+
+}  // namespace qlx

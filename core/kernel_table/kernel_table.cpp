@@ -1,0 +1,13 @@
+#include "core/kernel_table/kernel_table.h"
+
+#include "core/kernel_table/kernel_families.h"
+
+namespace qlx {
+
+qlx_kernel_entry_t qlx_kernel_table[QLX_KERNEL_TABLE_SIZE];
+
+void qlx_register_kernels(qlx_kernel_entry_t* table) {
+    qlx_register_copy_kernels(table);
+}
+
+}  // namespace qlx
