@@ -9,4 +9,7 @@ namespace qlx {
 // The plain copy: stage entry 42, Y216 -> Y210 and P216 -> P210.
 void qlx_register_copy_kernels(qlx_kernel_entry_t* table);
 
+// Packed RGB repacking: R555/R565, 10-bit and 16-bit packed RGB, BGRA32F.
+void qlx_register_rgb555_565_kernels(qlx_kernel_entry_t* table);
+
 }  // namespace qlx
