@@ -11,5 +11,8 @@ void qlx_register_copy_kernels(qlx_kernel_entry_t* table);
 
 // Packed RGB repacking: R555/R565, 10-bit and 16-bit packed RGB, BGRA32F.
 void qlx_register_rgb555_565_kernels(qlx_kernel_entry_t* table);
+void qlx_register_rgb10_kernels(qlx_kernel_entry_t* table);
+void qlx_register_rgb16_kernels(qlx_kernel_entry_t* table);
+void qlx_register_rgb_float_kernels(qlx_kernel_entry_t* table);
 
 }  // namespace qlx

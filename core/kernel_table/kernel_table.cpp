@@ -9,6 +9,9 @@ qlx_kernel_entry_t qlx_kernel_table[QLX_KERNEL_TABLE_SIZE];
 void qlx_register_kernels(qlx_kernel_entry_t* table) {
     qlx_register_copy_kernels(table);
     qlx_register_rgb555_565_kernels(table);
+    qlx_register_rgb10_kernels(table);
+    qlx_register_rgb16_kernels(table);
+    qlx_register_rgb_float_kernels(table);
 }
 
 }  // namespace qlx

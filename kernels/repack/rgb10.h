@@ -1,0 +1,52 @@
+// Kernels between the packed 10-bit RGB formats AR10, AB10 and DPX10 (one
+// 32-bit word per pixel) and the planar 10-bit formats R30P and PLRGBA10.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kernel_table/kernel_table.h"
+#include "kernels/repack/rgb_kernel_shapes.h"
+
+namespace qlx {
+
+// Bit layout of a packed 10-bit pixel: the shifts of R, G and B inside the
+// word (2, 12 or 22), the word's byte order and whether bits 0-1 hold alpha
+// (otherwise they are fill, written as zero).
+struct qlx_rgb10_layout {
+    int r_shift, g_shift, b_shift;
+    bool big_endian;
+    bool alpha;
+};
+inline constexpr qlx_rgb10_layout QLX_L_AR10{2, 12, 22, false, true};
+inline constexpr qlx_rgb10_layout QLX_L_AB10{22, 12, 2, false, true};
+inline constexpr qlx_rgb10_layout QLX_L_DPX10{2, 12, 22, true, false};
+
+// 2-bit alpha from a 10-bit alpha sample, rounded to nearest; samples above
+// 1023 count as 1023.
+inline constexpr uint32_t qlx_alpha10_to_alpha2(uint32_t a10) {
+    return ((a10 > 1023 ? 1023 : a10) + 170) / 341;
+}
+
+qlx_rgb_kernel_1_3 qlx_repack_ar10_to_r30p_c, qlx_repack_ab10_to_r30p_c, qlx_repack_dpx10_to_r30p_c;
+qlx_rgb_kernel_1_4 qlx_repack_ar10_to_plrgba10_c, qlx_repack_ab10_to_plrgba10_c;
+qlx_rgb_kernel_3_1 qlx_repack_r30p_to_ar10_c, qlx_repack_r30p_to_ab10_c, qlx_repack_r30p_to_dpx10_c;
+qlx_rgb_kernel_4_1 qlx_repack_plrgba10_to_ar10_c, qlx_repack_plrgba10_to_ab10_c;
+
+namespace sse {
+// SSE pairs, step 8.
+qlx_rgb_kernel_1_3 qlx_repack_ar10_to_r30p_sse, qlx_repack_ar10_to_r30p_sse_nt;
+qlx_rgb_kernel_1_3 qlx_repack_ab10_to_r30p_sse, qlx_repack_ab10_to_r30p_sse_nt;
+qlx_rgb_kernel_1_3 qlx_repack_dpx10_to_r30p_sse, qlx_repack_dpx10_to_r30p_sse_nt;
+qlx_rgb_kernel_1_4 qlx_repack_ar10_to_plrgba10_sse, qlx_repack_ar10_to_plrgba10_sse_nt;
+qlx_rgb_kernel_1_4 qlx_repack_ab10_to_plrgba10_sse, qlx_repack_ab10_to_plrgba10_sse_nt;
+qlx_rgb_kernel_3_1 qlx_repack_r30p_to_ar10_sse, qlx_repack_r30p_to_ar10_sse_nt;
+qlx_rgb_kernel_3_1 qlx_repack_r30p_to_ab10_sse, qlx_repack_r30p_to_ab10_sse_nt;
+qlx_rgb_kernel_3_1 qlx_repack_r30p_to_dpx10_sse, qlx_repack_r30p_to_dpx10_sse_nt;
+qlx_rgb_kernel_4_1 qlx_repack_plrgba10_to_ar10_sse, qlx_repack_plrgba10_to_ar10_sse_nt;
+qlx_rgb_kernel_4_1 qlx_repack_plrgba10_to_ab10_sse, qlx_repack_plrgba10_to_ab10_sse_nt;
+}  // namespace sse
+
+// Registers the 10 grid entries of the family.
+void qlx_register_rgb10_kernels(qlx_kernel_entry_t* table);
+
+}  // namespace qlx

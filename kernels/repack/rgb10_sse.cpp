@@ -1,0 +1,124 @@
+#include "kernels/repack/rgb10.h"
+#include "kernels/repack/rgb_sse_util.h"
+
+namespace qlx::sse {
+namespace {
+
+inline __m128i bswap32(__m128i v) {
+    return _mm_shuffle_epi8(v, shuffle_ctrl({3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12}));
+}
+
+template <int Shift>
+inline __m128i field(__m128i w0, __m128i w1) {
+    const __m128i m = _mm_set1_epi32(1023);
+    return _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(w0, Shift), m), _mm_and_si128(_mm_srli_epi32(w1, Shift), m));
+}
+
+// Eight packed pixels per step into 16-byte stores of each plane.
+template <class S, qlx_rgb10_layout L, bool kAlpha>
+inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+    const __m128i three = _mm_set1_epi32(3);
+    const __m128i k341 = _mm_set1_epi16(341);
+    for (; n > 0; n -= 8, s += 32, r += 16, g += 16, b += 16) {
+        __m128i w0 = load16(s), w1 = load16(s + 16);
+        if constexpr (L.big_endian) {
+            w0 = bswap32(w0);
+            w1 = bswap32(w1);
+        }
+        S::put(r, field<L.r_shift>(w0, w1));
+        S::put(g, field<L.g_shift>(w0, w1));
+        S::put(b, field<L.b_shift>(w0, w1));
+        if constexpr (kAlpha) {
+            const __m128i a2 = _mm_packus_epi32(_mm_and_si128(w0, three), _mm_and_si128(w1, three));
+            S::put(a, _mm_mullo_epi16(a2, k341));
+            a += 16;
+        }
+    }
+}
+
+// Eight pixels from 16-byte loads of each plane into two word stores.
+template <class S, qlx_rgb10_layout L, bool kAlpha>
+inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; n > 0; n -= 8, d += 32, r += 16, g += 16, b += 16) {
+        const __m128i vr = load16(r), vg = load16(g), vb = load16(b);
+        __m128i lo = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(vr, zero), L.r_shift),
+                                               _mm_slli_epi32(_mm_unpacklo_epi16(vg, zero), L.g_shift)),
+                                  _mm_slli_epi32(_mm_unpacklo_epi16(vb, zero), L.b_shift));
+        __m128i hi = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(vr, zero), L.r_shift),
+                                               _mm_slli_epi32(_mm_unpackhi_epi16(vg, zero), L.g_shift)),
+                                  _mm_slli_epi32(_mm_unpackhi_epi16(vb, zero), L.b_shift));
+        if constexpr (kAlpha) {
+            // A2 = ((min(A10, 1023) + 171) * 3) >> 10, exact in 16-bit lanes.
+            const __m128i va = _mm_min_epu16(load16(a), _mm_set1_epi16(1023));
+            const __m128i a2 = _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(va, _mm_set1_epi16(171)), _mm_set1_epi16(3)), 10);
+            lo = _mm_or_si128(lo, _mm_unpacklo_epi16(a2, zero));
+            hi = _mm_or_si128(hi, _mm_unpackhi_epi16(a2, zero));
+            a += 16;
+        } else if constexpr (L.alpha) {
+            lo = _mm_or_si128(lo, _mm_set1_epi32(3));
+            hi = _mm_or_si128(hi, _mm_set1_epi32(3));
+        }
+        if constexpr (L.big_endian) {
+            lo = bswap32(lo);
+            hi = bswap32(hi);
+        }
+        S::put(d, lo);
+        S::put(d + 16, hi);
+    }
+}
+
+}  // namespace
+
+#define QLX_UNPACK3(src, L)                                                                                  \
+    void qlx_repack_##src##_to_r30p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,     \
+                                        const void*) {                                                       \
+        unpack<store_plain, L, false>(r, g, b, nullptr, s, n);                                               \
+    }                                                                                                        \
+    void qlx_repack_##src##_to_r30p_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,  \
+                                           const void*) {                                                    \
+        unpack<store_nt, L, false>(r, g, b, nullptr, s, n);                                                  \
+    }
+#define QLX_UNPACK4(src, L)                                                                                  \
+    void qlx_repack_##src##_to_plrgba10_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, \
+                                            int32_t n, const void*) {                                        \
+        unpack<store_plain, L, true>(r, g, b, a, s, n);                                                      \
+    }                                                                                                        \
+    void qlx_repack_##src##_to_plrgba10_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a,               \
+                                               const uint8_t* s, int32_t n, const void*) {                   \
+        unpack<store_nt, L, true>(r, g, b, a, s, n);                                                         \
+    }
+#define QLX_PACK3(dst, L)                                                                                    \
+    void qlx_repack_r30p_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,    \
+                                        int32_t n, const void*) {                                            \
+        pack<store_plain, L, false>(d, r, g, b, nullptr, n);                                                 \
+    }                                                                                                        \
+    void qlx_repack_r30p_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
+                                           int32_t n, const void*) {                                         \
+        pack<store_nt, L, false>(d, r, g, b, nullptr, n);                                                    \
+    }
+#define QLX_PACK4(dst, L)                                                                                    \
+    void qlx_repack_plrgba10_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
+                                            const uint8_t* a, int32_t n, const void*) {                      \
+        pack<store_plain, L, true>(d, r, g, b, a, n);                                                        \
+    }                                                                                                        \
+    void qlx_repack_plrgba10_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g,               \
+                                               const uint8_t* b, const uint8_t* a, int32_t n, const void*) { \
+        pack<store_nt, L, true>(d, r, g, b, a, n);                                                           \
+    }
+QLX_UNPACK3(ar10, QLX_L_AR10)
+QLX_UNPACK3(ab10, QLX_L_AB10)
+QLX_UNPACK3(dpx10, QLX_L_DPX10)
+QLX_UNPACK4(ar10, QLX_L_AR10)
+QLX_UNPACK4(ab10, QLX_L_AB10)
+QLX_PACK3(ar10, QLX_L_AR10)
+QLX_PACK3(ab10, QLX_L_AB10)
+QLX_PACK3(dpx10, QLX_L_DPX10)
+QLX_PACK4(ar10, QLX_L_AR10)
+QLX_PACK4(ab10, QLX_L_AB10)
+#undef QLX_UNPACK3
+#undef QLX_UNPACK4
+#undef QLX_PACK3
+#undef QLX_PACK4
+
+}  // namespace qlx::sse

@@ -1,0 +1,42 @@
+// Kernels between the packed 16-bit RGB formats with alpha, b64a and A64L,
+// and the planar 16-bit formats R48P and PLRGBA16.  Samples never change;
+// components are reordered and, for b64a, byte-swapped.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kernel_table/kernel_table.h"
+#include "kernels/repack/rgb_kernel_shapes.h"
+
+namespace qlx {
+
+// Word places of R, G, B and A in a packed 16-bit pixel and the byte order
+// of every word.
+struct qlx_rgb16_layout {
+    int r, g, b, a;
+    bool big_endian;
+};
+inline constexpr qlx_rgb16_layout QLX_L_B64A{1, 2, 3, 0, true};
+inline constexpr qlx_rgb16_layout QLX_L_A64L{2, 1, 0, 3, false};
+
+qlx_rgb_kernel_1_3 qlx_repack_b64a_to_r48p_c, qlx_repack_a64l_to_r48p_c;
+qlx_rgb_kernel_1_4 qlx_repack_b64a_to_plrgba16_c, qlx_repack_a64l_to_plrgba16_c;
+qlx_rgb_kernel_3_1 qlx_repack_r48p_to_b64a_c, qlx_repack_r48p_to_a64l_c;
+qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_b64a_c, qlx_repack_plrgba16_to_a64l_c;
+
+namespace sse {
+// SSE pairs, step 8.
+qlx_rgb_kernel_1_3 qlx_repack_b64a_to_r48p_sse, qlx_repack_b64a_to_r48p_sse_nt;
+qlx_rgb_kernel_1_3 qlx_repack_a64l_to_r48p_sse, qlx_repack_a64l_to_r48p_sse_nt;
+qlx_rgb_kernel_1_4 qlx_repack_b64a_to_plrgba16_sse, qlx_repack_b64a_to_plrgba16_sse_nt;
+qlx_rgb_kernel_1_4 qlx_repack_a64l_to_plrgba16_sse, qlx_repack_a64l_to_plrgba16_sse_nt;
+qlx_rgb_kernel_3_1 qlx_repack_r48p_to_b64a_sse, qlx_repack_r48p_to_b64a_sse_nt;
+qlx_rgb_kernel_3_1 qlx_repack_r48p_to_a64l_sse, qlx_repack_r48p_to_a64l_sse_nt;
+qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_b64a_sse, qlx_repack_plrgba16_to_b64a_sse_nt;
+qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_a64l_sse, qlx_repack_plrgba16_to_a64l_sse_nt;
+}  // namespace sse
+
+// Registers the 8 grid entries of the family.
+void qlx_register_rgb16_kernels(qlx_kernel_entry_t* table);
+
+}  // namespace qlx

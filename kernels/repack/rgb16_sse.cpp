@@ -1,0 +1,127 @@
+#include "kernels/repack/rgb16.h"
+#include "kernels/repack/rgb_sse_util.h"
+
+namespace qlx::sse {
+namespace {
+
+struct ctrl16 {
+    int8_t i[16];
+};
+
+// Gathers the two pixels of a 16-byte load into little-endian words in the
+// order R0 R1 G0 G1 B0 B1 A0 A1.
+template <qlx_rgb16_layout L>
+constexpr ctrl16 gather_ctrl() {
+    const int place[4] = {L.r, L.g, L.b, L.a};
+    ctrl16 c{};
+    for (int k = 0; k < 8; ++k) {
+        const int w = place[k / 2] + 4 * (k % 2);
+        c.i[2 * k] = int8_t(L.big_endian ? 2 * w + 1 : 2 * w);
+        c.i[2 * k + 1] = int8_t(L.big_endian ? 2 * w : 2 * w + 1);
+    }
+    return c;
+}
+
+// The inverse: R0 R1 G0 G1 B0 B1 A0 A1 to the two pixels of the layout.
+template <qlx_rgb16_layout L>
+constexpr ctrl16 scatter_ctrl() {
+    const int place[4] = {L.r, L.g, L.b, L.a};
+    ctrl16 c{};
+    for (int comp = 0; comp < 4; ++comp) {
+        for (int p = 0; p < 2; ++p) {
+            const int w = place[comp] + 4 * p;  // destination word
+            const int k = 2 * comp + p;         // source word
+            c.i[2 * w] = int8_t(L.big_endian ? 2 * k + 1 : 2 * k);
+            c.i[2 * w + 1] = int8_t(L.big_endian ? 2 * k : 2 * k + 1);
+        }
+    }
+    return c;
+}
+
+template <class S, qlx_rgb16_layout L, bool kAlpha>
+inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+    static constexpr ctrl16 kc = gather_ctrl<L>();
+    const __m128i c = shuffle_ctrl(kc.i);
+    for (; n > 0; n -= 8, s += 64, r += 16, g += 16, b += 16) {
+        const __m128i q0 = _mm_shuffle_epi8(load16(s), c);
+        const __m128i q1 = _mm_shuffle_epi8(load16(s + 16), c);
+        const __m128i q2 = _mm_shuffle_epi8(load16(s + 32), c);
+        const __m128i q3 = _mm_shuffle_epi8(load16(s + 48), c);
+        const __m128i rg01 = _mm_unpacklo_epi32(q0, q1), rg23 = _mm_unpacklo_epi32(q2, q3);
+        const __m128i ba01 = _mm_unpackhi_epi32(q0, q1), ba23 = _mm_unpackhi_epi32(q2, q3);
+        S::put(r, _mm_unpacklo_epi64(rg01, rg23));
+        S::put(g, _mm_unpackhi_epi64(rg01, rg23));
+        S::put(b, _mm_unpacklo_epi64(ba01, ba23));
+        if constexpr (kAlpha) {
+            S::put(a, _mm_unpackhi_epi64(ba01, ba23));
+            a += 16;
+        }
+    }
+}
+
+template <class S, qlx_rgb16_layout L, bool kAlpha>
+inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n) {
+    static constexpr ctrl16 kc = scatter_ctrl<L>();
+    const __m128i c = shuffle_ctrl(kc.i);
+    for (; n > 0; n -= 8, d += 64, r += 16, g += 16, b += 16) {
+        const __m128i vr = load16(r), vg = load16(g), vb = load16(b);
+        __m128i va;
+        if constexpr (kAlpha) {
+            va = load16(a);
+            a += 16;
+        } else {
+            va = _mm_set1_epi32(-1);
+        }
+        const __m128i rg01 = _mm_unpacklo_epi32(vr, vg), ba01 = _mm_unpacklo_epi32(vb, va);
+        const __m128i rg23 = _mm_unpackhi_epi32(vr, vg), ba23 = _mm_unpackhi_epi32(vb, va);
+        S::put(d, _mm_shuffle_epi8(_mm_unpacklo_epi64(rg01, ba01), c));
+        S::put(d + 16, _mm_shuffle_epi8(_mm_unpackhi_epi64(rg01, ba01), c));
+        S::put(d + 32, _mm_shuffle_epi8(_mm_unpacklo_epi64(rg23, ba23), c));
+        S::put(d + 48, _mm_shuffle_epi8(_mm_unpackhi_epi64(rg23, ba23), c));
+    }
+}
+
+}  // namespace
+
+#define QLX_UNPACK(src, L)                                                                                   \
+    void qlx_repack_##src##_to_r48p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,     \
+                                        const void*) {                                                       \
+        unpack<store_plain, L, false>(r, g, b, nullptr, s, n);                                               \
+    }                                                                                                        \
+    void qlx_repack_##src##_to_r48p_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,  \
+                                           const void*) {                                                    \
+        unpack<store_nt, L, false>(r, g, b, nullptr, s, n);                                                  \
+    }                                                                                                        \
+    void qlx_repack_##src##_to_plrgba16_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, \
+                                            int32_t n, const void*) {                                        \
+        unpack<store_plain, L, true>(r, g, b, a, s, n);                                                      \
+    }                                                                                                        \
+    void qlx_repack_##src##_to_plrgba16_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a,               \
+                                               const uint8_t* s, int32_t n, const void*) {                   \
+        unpack<store_nt, L, true>(r, g, b, a, s, n);                                                         \
+    }
+#define QLX_PACK(dst, L)                                                                                     \
+    void qlx_repack_r48p_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,    \
+                                        int32_t n, const void*) {                                            \
+        pack<store_plain, L, false>(d, r, g, b, nullptr, n);                                                 \
+    }                                                                                                        \
+    void qlx_repack_r48p_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
+                                           int32_t n, const void*) {                                         \
+        pack<store_nt, L, false>(d, r, g, b, nullptr, n);                                                    \
+    }                                                                                                        \
+    void qlx_repack_plrgba16_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
+                                            const uint8_t* a, int32_t n, const void*) {                      \
+        pack<store_plain, L, true>(d, r, g, b, a, n);                                                        \
+    }                                                                                                        \
+    void qlx_repack_plrgba16_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g,               \
+                                               const uint8_t* b, const uint8_t* a, int32_t n, const void*) { \
+        pack<store_nt, L, true>(d, r, g, b, a, n);                                                           \
+    }
+QLX_UNPACK(b64a, QLX_L_B64A)
+QLX_UNPACK(a64l, QLX_L_A64L)
+QLX_PACK(b64a, QLX_L_B64A)
+QLX_PACK(a64l, QLX_L_A64L)
+#undef QLX_UNPACK
+#undef QLX_PACK
+
+}  // namespace qlx::sse
