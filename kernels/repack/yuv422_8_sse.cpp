@@ -1,0 +1,130 @@
+#include "kernels/repack/yuv422_8.h"
+#include "kernels/repack/yuv_sse_util.h"
+
+namespace qlx::sse {
+namespace {
+
+using namespace yuvx;
+
+// Word-shuffle immediate of a group permutation.
+constexpr int shuffle_imm(qlx_pk422_perm p) { return p.p[0] | p.p[1] << 2 | p.p[2] << 4 | p.p[3] << 6; }
+
+// Packed -> packed, 8 pixels (16 bytes) per iteration: widen to words,
+// reorder the four words of every 64-bit half, narrow back losslessly.
+template <qlx_pk422_layout A, qlx_pk422_layout B, class St>
+void pk_to_pk(uint8_t* d, const uint8_t* s, int32_t n) {
+    constexpr int imm = shuffle_imm(qlx_pk422_permutation(A, B));
+    const __m128i z = _mm_setzero_si128();
+    for (; n > 0; n -= 8, s += 16, d += 16) {
+        const __m128i x = ld16(s);
+        __m128i lo = _mm_unpacklo_epi8(x, z), hi = _mm_unpackhi_epi8(x, z);
+        lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, imm), imm);
+        hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, imm), imm);
+        St::put(d, _mm_packus_epi16(lo, hi));
+    }
+}
+
+// Packed -> YV16, 8 pixels per iteration; 8- and 4-byte stores only.
+template <qlx_pk422_layout L>
+void pk_to_planar(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n) {
+    constexpr bool luma_even = L.y0 == 0;
+    constexpr bool u_first = L.u < L.v;
+    const __m128i lo_byte = _mm_set1_epi16(0x00FF), lo_word = _mm_set1_epi32(0xFFFF);
+    for (; n > 0; n -= 8, s += 16, y += 8, u += 4, v += 4) {
+        const __m128i x = ld16(s);
+        const __m128i even = _mm_and_si128(x, lo_byte), odd = _mm_srli_epi16(x, 8);
+        const __m128i yw = luma_even ? even : odd, cw = luma_even ? odd : even;
+        st8(y, _mm_packus_epi16(yw, yw));
+        const __m128i c0 = _mm_and_si128(cw, lo_word), c1 = _mm_srli_epi32(cw, 16);
+        const __m128i c = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_setzero_si128());
+        st4(u_first ? u : v, c);
+        st4(u_first ? v : u, _mm_srli_si128(c, 4));
+    }
+}
+
+// YV16 -> packed, Units pixels (8 or 16) per iteration.
+template <qlx_pk422_layout L, int Units, class St>
+void planar_to_pk(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u, int32_t n) {
+    constexpr bool luma_first = L.y0 == 0;
+    constexpr bool u_first = L.u < L.v;
+    for (; n > 0; n -= Units, y += Units, u += Units / 2, v += Units / 2, d += 2 * Units) {
+        __m128i yy, uu, vv;
+        if constexpr (Units == 8) {
+            yy = ld8(y);
+            uu = ld4(u);
+            vv = ld4(v);
+        } else {
+            yy = ld16(y);
+            uu = ld8(u);
+            vv = ld8(v);
+        }
+        const __m128i cc = u_first ? _mm_unpacklo_epi8(uu, vv) : _mm_unpacklo_epi8(vv, uu);
+        St::put(d, luma_first ? _mm_unpacklo_epi8(yy, cc) : _mm_unpacklo_epi8(cc, yy));
+        if constexpr (Units == 16)
+            St::put(d + 16, luma_first ? _mm_unpackhi_epi8(yy, cc) : _mm_unpackhi_epi8(cc, yy));
+    }
+}
+
+}  // namespace
+
+#define QLX_PK_PK(a, b, A, B)                                                                       \
+    void qlx_repack_##a##_to_##b##_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {    \
+        pk_to_pk<A, B, plain>(d, s, n);                                                             \
+    }                                                                                               \
+    void qlx_repack_##a##_to_##b##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) { \
+        pk_to_pk<A, B, nt>(d, s, n);                                                                \
+    }
+QLX_PK_PK(uyvy, yuy2, QLX_L_UYVY, QLX_L_YUY2)
+QLX_PK_PK(uyvy, yvyu, QLX_L_UYVY, QLX_L_YVYU)
+QLX_PK_PK(uyvy, vyuy, QLX_L_UYVY, QLX_L_VYUY)
+QLX_PK_PK(yuy2, uyvy, QLX_L_YUY2, QLX_L_UYVY)
+QLX_PK_PK(yuy2, yvyu, QLX_L_YUY2, QLX_L_YVYU)
+QLX_PK_PK(yuy2, vyuy, QLX_L_YUY2, QLX_L_VYUY)
+QLX_PK_PK(yvyu, uyvy, QLX_L_YVYU, QLX_L_UYVY)
+QLX_PK_PK(yvyu, yuy2, QLX_L_YVYU, QLX_L_YUY2)
+QLX_PK_PK(yvyu, vyuy, QLX_L_YVYU, QLX_L_VYUY)
+QLX_PK_PK(vyuy, uyvy, QLX_L_VYUY, QLX_L_UYVY)
+QLX_PK_PK(vyuy, yuy2, QLX_L_VYUY, QLX_L_YUY2)
+QLX_PK_PK(vyuy, yvyu, QLX_L_VYUY, QLX_L_YVYU)
+#undef QLX_PK_PK
+
+#define QLX_PK_PL(a, A)                                                                            \
+    void qlx_repack_##a##_to_yv16_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,      \
+                                      int32_t n, const void*) {                                   \
+        pk_to_planar<A>(y, v, u, s, n);                                                            \
+    }
+QLX_PK_PL(yuy2, QLX_L_YUY2)
+QLX_PK_PL(uyvy, QLX_L_UYVY)
+QLX_PK_PL(yvyu, QLX_L_YVYU)
+QLX_PK_PL(vyuy, QLX_L_VYUY)
+#undef QLX_PK_PL
+
+#define QLX_PL_PK(b, B)                                                                            \
+    void qlx_repack_yv16_to_##b##_sse(uint8_t* d, const uint8_t* y, const uint8_t* v,            \
+                                      const uint8_t* u, int32_t n, const void*) {                 \
+        planar_to_pk<B, 8, plain>(d, y, v, u, n);                                                  \
+    }                                                                                              \
+    void qlx_repack_yv16_to_##b##_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,         \
+                                         const uint8_t* u, int32_t n, const void*) {              \
+        planar_to_pk<B, 8, nt>(d, y, v, u, n);                                                     \
+    }
+QLX_PL_PK(yuy2, QLX_L_YUY2)
+QLX_PL_PK(uyvy, QLX_L_UYVY)
+QLX_PL_PK(yvyu, QLX_L_YVYU)
+QLX_PL_PK(vyuy, QLX_L_VYUY)
+#undef QLX_PL_PK
+
+void qlx_repack_y211_to_211p_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,
+                                 const void*) {
+    pk_to_planar<QLX_L_YUY2>(y, v, u, s, n);
+}
+void qlx_repack_211p_to_y211_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,
+                                 int32_t n, const void*) {
+    planar_to_pk<QLX_L_YUY2, 16, plain>(d, y, v, u, n);
+}
+void qlx_repack_211p_to_y211_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,
+                                    const uint8_t* u, int32_t n, const void*) {
+    planar_to_pk<QLX_L_YUY2, 16, nt>(d, y, v, u, n);
+}
+
+}  // namespace qlx::sse
