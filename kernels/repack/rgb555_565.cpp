@@ -1,6 +1,7 @@
 #include "kernels/repack/rgb555_565.h"
 
 #include "kernels/repack/rgb_register.h"
+#include "kernels/repack/rgb_sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -16,14 +17,12 @@ constexpr rgb16_fields k565{11, 6};
 
 template <rgb16_fields F>
 inline void put_word(uint8_t* d, unsigned r, unsigned g, unsigned b) {
-    const unsigned w = ((r >> 3) << F.r_shift) | ((g >> (8 - F.g_bits)) << 5) | (b >> 3);
-    d[0] = uint8_t(w);
-    d[1] = uint8_t(w >> 8);
+    qlx_put_le16(d, ((r >> 3) << F.r_shift) | ((g >> (8 - F.g_bits)) << 5) | (b >> 3));
 }
 
 template <rgb16_fields F>
 inline void get_word(const uint8_t* s, unsigned& r, unsigned& g, unsigned& b) {
-    const unsigned w = unsigned(s[0]) | (unsigned(s[1]) << 8);
+    const unsigned w = qlx_get_le16(s);
     r = ((w >> F.r_shift) & 31) << 3;
     g = ((w >> 5) & ((1u << F.g_bits) - 1)) << (8 - F.g_bits);
     b = (w & 31) << 3;
@@ -67,10 +66,8 @@ void widen_planar(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t 
 template <bool to565>
 void convert_16(uint8_t* d, const uint8_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i, s += 2, d += 2) {
-        const unsigned w = unsigned(s[0]) | (unsigned(s[1]) << 8);
-        const unsigned o = to565 ? (((w & 0x7FE0u) << 1) | (w & 0x1Fu)) : (((w >> 1) & 0x7FE0u) | (w & 0x1Fu));
-        d[0] = uint8_t(o);
-        d[1] = uint8_t(o >> 8);
+        const unsigned w = qlx_get_le16(s);
+        qlx_put_le16(d, to565 ? (((w & 0x7FE0u) << 1) | (w & 0x1Fu)) : (((w >> 1) & 0x7FE0u) | (w & 0x1Fu)));
     }
 }
 
