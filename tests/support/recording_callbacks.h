@@ -1,0 +1,58 @@
+// A callbacks record whose error, warning and info callbacks render every
+// message with vsnprintf and keep it, in order, with its kind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qlx.h"
+
+namespace qlx_test {
+
+enum class MsgKind { Error, Warning, Info };
+
+struct Msg {
+    MsgKind kind;
+    std::string text;
+    bool operator==(const Msg& o) const { return kind == o.kind && text == o.text; }
+};
+
+// Short constructors for expected lists: E("..."), W("..."), I("...").
+inline Msg E(std::string t) { return Msg{MsgKind::Error, std::move(t)}; }
+inline Msg W(std::string t) { return Msg{MsgKind::Warning, std::move(t)}; }
+inline Msg I(std::string t) { return Msg{MsgKind::Info, std::move(t)}; }
+
+// Renders a message list for test failure output.
+std::string to_string(const std::vector<Msg>& msgs);
+std::ostream& operator<<(std::ostream& os, const Msg& m);
+
+class RecordingCallbacks {
+public:
+    RecordingCallbacks();
+    RecordingCallbacks(const RecordingCallbacks&) = delete;
+    RecordingCallbacks& operator=(const RecordingCallbacks&) = delete;
+
+    // The record to hand to the library; its user_data points at this object.
+    const qlx_callbacks_s* callbacks() const { return &cb_; }
+    qlx_callbacks_s* mutable_callbacks() { return &cb_; }
+
+    const std::vector<Msg>& messages() const { return msgs_; }
+    int count(MsgKind k) const;
+    void clear() { msgs_.clear(); }
+
+    // Counts of allocate and deallocate calls that went through this record.
+    long allocations = 0;
+    long deallocations = 0;
+
+private:
+    static void on_error(void* user, const char* fmt, ...);
+    static void on_warning(void* user, const char* fmt, ...);
+    static void on_info(void* user, const char* fmt, ...);
+    static void* on_alloc(void* user, uint64_t size, int32_t hint);
+    static void on_free(void* user, void* block);
+
+    qlx_callbacks_s cb_;
+    std::vector<Msg> msgs_;
+};
+
+}  // namespace qlx_test
