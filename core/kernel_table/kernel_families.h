@@ -15,6 +15,11 @@ void qlx_register_rgb10_kernels(qlx_kernel_entry_t* table);
 void qlx_register_rgb16_kernels(qlx_kernel_entry_t* table);
 void qlx_register_rgb_float_kernels(qlx_kernel_entry_t* table);
 
+// 8-bit RGB byte orders and planes (with the VUYA <-> AYUV reversal), and the
+// chroma interleaves with the i107 / i108 steps.
+void qlx_register_rgb8_kernels(qlx_kernel_entry_t* table);
+void qlx_register_chroma_interleave_kernels(qlx_kernel_entry_t* table);
+
 // YUV repacking: packed 8-bit 4:2:2; 4:1:1, 2:1:1 and CLJR; 10- and 16-bit
 // packed 4:2:2 with v210; 4:4:4 and luma-only; VUYA32F <-> integer YUV.
 void qlx_register_yuv422_8_kernels(qlx_kernel_entry_t* table);

@@ -257,8 +257,7 @@ void qlx_describe_packed_format(qlx_format_desc_t* d, int32_t code, int32_t rang
 int32_t qlx_describe_format(qlx_format_desc_t* d, int32_t code, int32_t range) {
     Shape s;
     if (code < 0 || !shape_of(code, s)) {
-        std::memset(d, 0, sizeof *d);
-        d->code = code;
+        d->code = code;  // nothing else is written for a code without description
         return QLX_STATUS_INVALID_ARGUMENT;
     }
     int32_t comp[4];
