@@ -17,6 +17,8 @@ void qlx_register_kernels(qlx_kernel_entry_t* table) {
     qlx_register_rgb10_kernels(table);
     qlx_register_rgb16_kernels(table);
     qlx_register_rgb_float_kernels(table);
+    qlx_register_rgb8_kernels(table);
+    qlx_register_chroma_interleave_kernels(table);
 }
 
 }  // namespace qlx
