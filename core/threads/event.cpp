@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "core/threads/spin.h"
+
 namespace qlx {
 
 qlx_event_t* qlx_create_event(const CExtAllocator& allocator) noexcept {
@@ -21,24 +23,27 @@ void qlx_set_event(qlx_event_t* event) noexcept {
     // notification is made while the mutex is still held: once the waiter can
     // see the flag, this thread no longer touches the condition variable.
     std::lock_guard<std::mutex> lock(event->mutex);
-    event->signalled = true;
+    event->signalled.store(true, std::memory_order_relaxed);
     event->cond.notify_one();
 }
 
 void qlx_reset_event(qlx_event_t* event) noexcept {
     std::lock_guard<std::mutex> lock(event->mutex);
-    event->signalled = false;
+    event->signalled.store(false, std::memory_order_relaxed);
 }
 
 bool qlx_wait_event(qlx_event_t* event, uint32_t timeout_ms) noexcept {
+    auto is_set = [event] { return event->signalled.load(std::memory_order_relaxed); };
+    // The signal is consumed under the mutex, which also orders the memory;
+    // the spin only saves going to sleep when the set is about to come.
+    if (timeout_ms != 0) qlx_spin_until(is_set, qlx_spin_deadline());
     std::unique_lock<std::mutex> lock(event->mutex);
     if (timeout_ms == QLX_WAIT_INFINITE) {
-        event->cond.wait(lock, [event] { return event->signalled; });
-    } else if (!event->cond.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                     [event] { return event->signalled; })) {
+        event->cond.wait(lock, is_set);
+    } else if (!event->cond.wait_for(lock, std::chrono::milliseconds(timeout_ms), is_set)) {
         return false;
     }
-    event->signalled = false;
+    event->signalled.store(false, std::memory_order_relaxed);
     return true;
 }
 

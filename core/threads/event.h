@@ -7,6 +7,7 @@
 // before the set is visible to the thread the wait returns on.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -21,7 +22,8 @@ constexpr uint32_t QLX_WAIT_INFINITE = 0xFFFFFFFFu;
 struct qlx_event_t {
     std::mutex mutex;
     std::condition_variable cond;
-    bool signalled = false;
+    // Written under `mutex`; waiters may peek at it without the lock.
+    std::atomic<bool> signalled{false};
 };
 
 // One event through the host allocator; NULL when the allocation fails.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/threads/processors.h"
+#include "core/threads/spin.h"
 
 namespace qlx {
 
@@ -127,10 +128,12 @@ int32_t SharedThreadPool::Reserved() { return 0; }
 void SharedThreadPool::Submit(const ThreadTaskItem* item) {
     if (!item) return;
     {
-        std::unique_lock<std::mutex> lock(queue_.lock);
+        std::unique_lock<std::mutex> lock = qlx_lock_spinning(queue_.lock);
         if (queue_.workers > 0 && !queue_.Full()) {
             queue_.Push(*item);
-            bool wake = queue_.waiting > 0;
+            bool wake = queue_.waiting > 0 &&
+                        queue_.queued.load(std::memory_order_relaxed) >
+                            queue_.spinning.load(std::memory_order_relaxed);
             lock.unlock();
             if (wake) queue_.wakeup.notify_one();
             return;
@@ -143,16 +146,36 @@ void SharedThreadPool::Submit(const ThreadTaskItem* item) {
 void* SharedThreadPool::WorkerMain(void* arg) {
     auto* self = static_cast<ThreadPoolItem*>(arg);
     TaskQueue& q = *self->queue;
+    auto running = [self] { return self->state.load() == ThreadPoolItem::kRunning; };
     for (;;) {
-        std::unique_lock<std::mutex> lock(q.lock);
+        std::unique_lock<std::mutex> lock = qlx_lock_spinning(q.lock);
+        if (q.Empty() && running()) {
+            // Out of work: watch the ring for a moment before sleeping.  The
+            // lock is only tried when an item shows, and only when it is
+            // free, so idle workers never queue up on it.
+            q.spinning.fetch_add(1, std::memory_order_relaxed);
+            lock.unlock();
+            qlx_spin_until(
+                [&] {
+                    if (!running()) return true;
+                    if (q.queued.load(std::memory_order_relaxed) == 0 || !q.lock.try_lock()) return false;
+                    lock = std::unique_lock<std::mutex>(q.lock, std::adopt_lock);
+                    if (!q.Empty()) return true;
+                    lock.unlock();  // another worker was faster
+                    return false;
+                },
+                qlx_spin_deadline());
+            q.spinning.fetch_sub(1, std::memory_order_relaxed);
+            if (!lock.owns_lock()) lock = qlx_lock_spinning(q.lock);
+        }
         // The stop request is checked under the lock, and the pool wakes
         // everybody under the lock after asking, so no request is missed.
-        while (q.Empty() && self->state.load() == ThreadPoolItem::kRunning) {
+        while (q.Empty() && running()) {
             ++q.waiting;
             q.wakeup.wait(lock);
             --q.waiting;
         }
-        if (self->state.load() != ThreadPoolItem::kRunning) break;
+        if (!running()) break;
         ThreadTaskItem item = q.Pop();
         lock.unlock();
         qlx_run_task_item(item);

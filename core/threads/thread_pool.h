@@ -48,10 +48,12 @@ public:
     void Push(const ThreadTaskItem& item) {
         ring[write_index] = item;
         write_index = (write_index + 1) % capacity;
+        queued.fetch_add(1, std::memory_order_relaxed);
     }
     ThreadTaskItem Pop() {
         ThreadTaskItem item = ring[read_index];
         read_index = (read_index + 1) % capacity;
+        queued.fetch_sub(1, std::memory_order_relaxed);
         return item;
     }
 
@@ -65,6 +67,13 @@ public:
     int32_t waiting = 0;             // workers asleep on `wakeup`
     // Workers that take items; Submit only queues while it is above 0.
     int32_t workers = 0;
+    // Items in the ring, changed under `lock`; idle workers peek at it
+    // without the lock before they go to sleep.
+    std::atomic<int32_t> queued{0};
+    // Idle workers watching `queued` before they sleep; each of them looks
+    // at the ring under the lock before sleeping, so Submit wakes a sleeper
+    // only for the items that the watchers cannot take.
+    std::atomic<int32_t> spinning{0};
 };
 
 // One worker thread.  Each record starts on a 64-byte boundary of a block of
