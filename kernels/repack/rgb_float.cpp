@@ -36,15 +36,15 @@ inline float get_f32(const uint8_t* p) {
 inline void put_f32(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
 
 // x * M clamped in float to 0 .. M (NaN and negatives to 0, +inf and every
-// product above M to M), then rounded to nearest with ties to even.
+// product above M to M), then rounded to nearest with ties to even.  Written
+// without branches: the inputs of a row are not predictable.
 inline uint32_t to_code(float x, float m) {
     float p = x * m;
-    if (!(p > 0.0f)) p = 0.0f;
-    if (p > m) p = m;
-    uint32_t i = uint32_t(p);           // p >= 0: truncation is the floor
-    const float frac = p - float(i);    // exact: p <= 65535
-    if (frac > 0.5f || (frac == 0.5f && (i & 1u))) ++i;
-    return i;
+    p = p > 0.0f ? p : 0.0f;
+    p = p < m ? p : m;
+    const uint32_t i = uint32_t(p);    // p >= 0: truncation is the floor
+    const float frac = p - float(i);   // exact: p <= 65535
+    return i + uint32_t((frac > 0.5f) | ((frac == 0.5f) & ((i & 1u) != 0)));
 }
 
 template <int kBytes, bool kAlpha>
