@@ -169,25 +169,23 @@ TEST(ThreadPoolThreads, ShrinkingFromEightToTwoRunsEveryQueuedItem) {
 
 TEST(ThreadPoolThreads, ShrinkingToNoneRunsTheQueueBeforeReturning) {
     const int base = qlx_test::IdleThreadCount();
-    for (int32_t none : {-2}) {
-        std::atomic<int> done{0};
-        PoolPtr pool = MakePool(1, 1);
-        Gate gate;
-        auto blockers = Occupy(pool.get(), gate, 1);
-        Batch batch(50, &done);
-        batch.SubmitAll(pool.get());
-        std::thread opener = OpenLater(gate);
-        EXPECT_EQ(pool->SetThreadCount(none), QLX_STATUS_OK);
-        EXPECT_EQ(batch.Signalled(0), 50) << "nothing stranded in the ring";
-        EXPECT_EQ(done.load(), 50);
-        opener.join();
-        EXPECT_EQ(qlx_test::SettledThreadCount(base), base);
+    std::atomic<int> done{0};
+    PoolPtr pool = MakePool(1, 1);
+    Gate gate;
+    auto blockers = Occupy(pool.get(), gate, 1);
+    Batch batch(50, &done);
+    batch.SubmitAll(pool.get());
+    std::thread opener = OpenLater(gate);
+    EXPECT_EQ(pool->SetThreadCount(-2), QLX_STATUS_OK);
+    EXPECT_EQ(batch.Signalled(0), 50) << "nothing stranded in the ring";
+    EXPECT_EQ(done.load(), 50);
+    opener.join();
+    EXPECT_EQ(qlx_test::SettledThreadCount(base), base);
 
-        // Without workers the pool keeps running items inline.
-        Batch later(3, &done);
-        later.SubmitAll(pool.get());
-        EXPECT_EQ(later.Signalled(0), 3);
-    }
+    // Without workers the pool keeps running items inline.
+    Batch later(3, &done);
+    later.SubmitAll(pool.get());
+    EXPECT_EQ(later.Signalled(0), 3);
 }
 
 TEST(ThreadPoolThreads, DestructionRunsWhatIsStillQueued) {
@@ -292,7 +290,7 @@ TEST(ThreadPoolThreads, ConcurrentSubmitAndResize) {
     const int base = qlx_test::IdleThreadCount();
     PoolPtr pool = MakePool(4, 3);
     ASSERT_TRUE(pool);
-    constexpr int kSubmitters = 4, kRounds = 300, kBatch = 8;
+    constexpr int kSubmitters = 4, kRounds = 2000, kBatch = 8;
     std::atomic<int> done{0};
     std::atomic<int> finished{0};
     std::atomic<int> missing{0};
@@ -301,10 +299,12 @@ TEST(ThreadPoolThreads, ConcurrentSubmitAndResize) {
     for (int s = 0; s < kSubmitters; ++s)
         submitters.emplace_back([&] {
             Batch batch(kBatch, &done);
-            std::vector<int> values(kBatch, 0);
             for (int round = 0; round < kRounds; ++round) {
+                for (Work& w : batch.works) w.ran_on = std::thread::id();
                 batch.SubmitAll(pool.get());
                 missing += kBatch - batch.Signalled(10000);
+                // What the items wrote is visible once their events are set.
+                for (const Work& w : batch.works) missing += w.ran_on == std::thread::id();
             }
             ++finished;
         });
