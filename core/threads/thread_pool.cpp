@@ -11,7 +11,7 @@ namespace qlx {
 // Task items
 // ---------------------------------------------------------------------------
 
-int32_t qlx_run_task_item(const ThreadTaskItem& item) noexcept {
+int32_t qlx_run_task_item(ThreadTaskItem item) noexcept {
     int32_t result = item.fn ? item.fn(item.arg) : 0;
     if (item.done_event && !(item.flag != 0 && result != 0))
         qlx_set_event(static_cast<qlx_event_t*>(item.done_event));

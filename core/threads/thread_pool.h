@@ -23,14 +23,16 @@ namespace qlx {
 
 // Runs one item: fn(arg), then sets its done_event (a qlx_event_t*) when there
 // is one, unless `flag` is non-zero and fn returned non-zero.  Returns fn's
-// result.
-int32_t qlx_run_task_item(const ThreadTaskItem& item) noexcept;
+// result.  The item is taken by value: once fn has run, the record it came
+// from may already be gone (the slice that finishes a task may let its owner
+// be destroyed).
+int32_t qlx_run_task_item(ThreadTaskItem item) noexcept;
 
 // Host pools cannot signal the library's events.  An item for a host pool
 // therefore carries done_event NULL and a library trampoline as its fn, whose
-// argument is the library's own item: the trampoline runs that item as
-// qlx_run_task_item does, event included.  The library item must stay valid
-// until its event is set.
+// argument is the library's own item: the trampoline copies that item and
+// runs it as qlx_run_task_item does, event included.  The library item must
+// stay valid until the trampoline has been called.
 int32_t qlx_host_item_trampoline(void* library_item);
 ThreadTaskItem qlx_make_host_item(const ThreadTaskItem* library_item) noexcept;
 

@@ -163,4 +163,33 @@ TEST(ThreadPool, HostItemsRunTheSliceAndSignalTheLibraryEvent) {
     qlx::qlx_destroy_event(a, e);
 }
 
+// The slice that finishes a task may let the owner of its item go away;
+// nothing of the item may be read after fn.  Here fn wipes its own item.
+int32_t WipeOwnItem(void* arg) {
+    *static_cast<ThreadTaskItem*>(arg) = ThreadTaskItem{};
+    return 0;
+}
+
+TEST(ThreadPool, NothingOfTheItemIsReadAfterItRan) {
+    qlx::CExtAllocator a;
+    qlx::qlx_event_t* e = qlx::qlx_create_event(a);
+    SharedThreadPool* pool = SharedThreadPool::Create(a, -2, 1);
+    ASSERT_NE(pool, nullptr);
+
+    ThreadTaskItem item{WipeOwnItem, nullptr, e, 0, 0};
+    item.arg = &item;
+    pool->Submit(&item);
+    EXPECT_TRUE(qlx::qlx_wait_event(e, 0)) << "inline run";
+
+    ThreadTaskItem library_item{WipeOwnItem, nullptr, e, 0, 0};
+    library_item.arg = &library_item;
+    ThreadTaskItem host_item = qlx::qlx_make_host_item(&library_item);
+    InlineHostPool host;
+    host.Submit(&host_item);
+    EXPECT_TRUE(qlx::qlx_wait_event(e, 0)) << "through a host pool";
+
+    delete pool;
+    qlx::qlx_destroy_event(a, e);
+}
+
 }  // namespace
