@@ -73,9 +73,9 @@ void call(qlx_kernel_fn f, const Frame& d, int dst_bpp, const Frame& s, int src_
     const uint8_t* sp[4] = {};
     for (int p = 0; p < d.planes; ++p) dp[p] = d.row(p, y) + size_t(first) * dst_bpp;
     for (int p = 0; p < s.planes; ++p) sp[p] = s.row(p, y) + size_t(first) * src_bpp;
-    if (s.planes == 1 && d.planes == 1) qlx_kernel_cast<qlx_rgb_kernel_1_1>(f)(dp[0], sp[0], n, rec);
-    else if (s.planes == 1 && d.planes == 3) qlx_kernel_cast<qlx_rgb_kernel_1_3>(f)(dp[0], dp[1], dp[2], sp[0], n, rec);
-    else if (s.planes == 3 && d.planes == 1) qlx_kernel_cast<qlx_rgb_kernel_3_1>(f)(dp[0], sp[0], sp[1], sp[2], n, rec);
+    if (s.planes == 1 && d.planes == 1) qlx_kernel_cast<qlx_kernel_1_1_t>(f)(dp[0], sp[0], n, rec);
+    else if (s.planes == 1 && d.planes == 3) qlx_kernel_cast<qlx_kernel_1_3_t>(f)(dp[0], dp[1], dp[2], sp[0], n, rec);
+    else if (s.planes == 3 && d.planes == 1) qlx_kernel_cast<qlx_kernel_3_1_t>(f)(dp[0], sp[0], sp[1], sp[2], n, rec);
 }
 
 enum Tier { kC = 0, kSse = 1, kSseNt = 2 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/kernel_table/kernel_table.h"
-#include "kernels/repack/rgb_kernel_shapes.h"
+#include "core/kernel_table/kernel_shapes.h"
 
 namespace qlx {
 
@@ -27,23 +27,23 @@ inline constexpr uint32_t qlx_alpha10_to_alpha2(uint32_t a10) {
     return ((a10 > 1023 ? 1023 : a10) + 170) / 341;
 }
 
-qlx_rgb_kernel_1_3 qlx_repack_ar10_to_r30p_c, qlx_repack_ab10_to_r30p_c, qlx_repack_dpx10_to_r30p_c;
-qlx_rgb_kernel_1_4 qlx_repack_ar10_to_plrgba10_c, qlx_repack_ab10_to_plrgba10_c;
-qlx_rgb_kernel_3_1 qlx_repack_r30p_to_ar10_c, qlx_repack_r30p_to_ab10_c, qlx_repack_r30p_to_dpx10_c;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba10_to_ar10_c, qlx_repack_plrgba10_to_ab10_c;
+qlx_kernel_1_3_t qlx_repack_ar10_to_r30p_c, qlx_repack_ab10_to_r30p_c, qlx_repack_dpx10_to_r30p_c;
+qlx_kernel_1_4_t qlx_repack_ar10_to_plrgba10_c, qlx_repack_ab10_to_plrgba10_c;
+qlx_kernel_3_1_t qlx_repack_r30p_to_ar10_c, qlx_repack_r30p_to_ab10_c, qlx_repack_r30p_to_dpx10_c;
+qlx_kernel_4_1_t qlx_repack_plrgba10_to_ar10_c, qlx_repack_plrgba10_to_ab10_c;
 
 namespace sse {
 // SSE pairs, step 8.
-qlx_rgb_kernel_1_3 qlx_repack_ar10_to_r30p_sse, qlx_repack_ar10_to_r30p_sse_nt;
-qlx_rgb_kernel_1_3 qlx_repack_ab10_to_r30p_sse, qlx_repack_ab10_to_r30p_sse_nt;
-qlx_rgb_kernel_1_3 qlx_repack_dpx10_to_r30p_sse, qlx_repack_dpx10_to_r30p_sse_nt;
-qlx_rgb_kernel_1_4 qlx_repack_ar10_to_plrgba10_sse, qlx_repack_ar10_to_plrgba10_sse_nt;
-qlx_rgb_kernel_1_4 qlx_repack_ab10_to_plrgba10_sse, qlx_repack_ab10_to_plrgba10_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_r30p_to_ar10_sse, qlx_repack_r30p_to_ar10_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_r30p_to_ab10_sse, qlx_repack_r30p_to_ab10_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_r30p_to_dpx10_sse, qlx_repack_r30p_to_dpx10_sse_nt;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba10_to_ar10_sse, qlx_repack_plrgba10_to_ar10_sse_nt;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba10_to_ab10_sse, qlx_repack_plrgba10_to_ab10_sse_nt;
+qlx_kernel_1_3_t qlx_repack_ar10_to_r30p_sse, qlx_repack_ar10_to_r30p_sse_nt;
+qlx_kernel_1_3_t qlx_repack_ab10_to_r30p_sse, qlx_repack_ab10_to_r30p_sse_nt;
+qlx_kernel_1_3_t qlx_repack_dpx10_to_r30p_sse, qlx_repack_dpx10_to_r30p_sse_nt;
+qlx_kernel_1_4_t qlx_repack_ar10_to_plrgba10_sse, qlx_repack_ar10_to_plrgba10_sse_nt;
+qlx_kernel_1_4_t qlx_repack_ab10_to_plrgba10_sse, qlx_repack_ab10_to_plrgba10_sse_nt;
+qlx_kernel_3_1_t qlx_repack_r30p_to_ar10_sse, qlx_repack_r30p_to_ar10_sse_nt;
+qlx_kernel_3_1_t qlx_repack_r30p_to_ab10_sse, qlx_repack_r30p_to_ab10_sse_nt;
+qlx_kernel_3_1_t qlx_repack_r30p_to_dpx10_sse, qlx_repack_r30p_to_dpx10_sse_nt;
+qlx_kernel_4_1_t qlx_repack_plrgba10_to_ar10_sse, qlx_repack_plrgba10_to_ar10_sse_nt;
+qlx_kernel_4_1_t qlx_repack_plrgba10_to_ab10_sse, qlx_repack_plrgba10_to_ab10_sse_nt;
 }  // namespace sse
 
 // Registers the 10 grid entries of the family.

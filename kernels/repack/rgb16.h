@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/kernel_table/kernel_table.h"
-#include "kernels/repack/rgb_kernel_shapes.h"
+#include "core/kernel_table/kernel_shapes.h"
 
 namespace qlx {
 
@@ -19,21 +19,21 @@ struct qlx_rgb16_layout {
 inline constexpr qlx_rgb16_layout QLX_L_B64A{1, 2, 3, 0, true};
 inline constexpr qlx_rgb16_layout QLX_L_A64L{2, 1, 0, 3, false};
 
-qlx_rgb_kernel_1_3 qlx_repack_b64a_to_r48p_c, qlx_repack_a64l_to_r48p_c;
-qlx_rgb_kernel_1_4 qlx_repack_b64a_to_plrgba16_c, qlx_repack_a64l_to_plrgba16_c;
-qlx_rgb_kernel_3_1 qlx_repack_r48p_to_b64a_c, qlx_repack_r48p_to_a64l_c;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_b64a_c, qlx_repack_plrgba16_to_a64l_c;
+qlx_kernel_1_3_t qlx_repack_b64a_to_r48p_c, qlx_repack_a64l_to_r48p_c;
+qlx_kernel_1_4_t qlx_repack_b64a_to_plrgba16_c, qlx_repack_a64l_to_plrgba16_c;
+qlx_kernel_3_1_t qlx_repack_r48p_to_b64a_c, qlx_repack_r48p_to_a64l_c;
+qlx_kernel_4_1_t qlx_repack_plrgba16_to_b64a_c, qlx_repack_plrgba16_to_a64l_c;
 
 namespace sse {
 // SSE pairs, step 8.
-qlx_rgb_kernel_1_3 qlx_repack_b64a_to_r48p_sse, qlx_repack_b64a_to_r48p_sse_nt;
-qlx_rgb_kernel_1_3 qlx_repack_a64l_to_r48p_sse, qlx_repack_a64l_to_r48p_sse_nt;
-qlx_rgb_kernel_1_4 qlx_repack_b64a_to_plrgba16_sse, qlx_repack_b64a_to_plrgba16_sse_nt;
-qlx_rgb_kernel_1_4 qlx_repack_a64l_to_plrgba16_sse, qlx_repack_a64l_to_plrgba16_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_r48p_to_b64a_sse, qlx_repack_r48p_to_b64a_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_r48p_to_a64l_sse, qlx_repack_r48p_to_a64l_sse_nt;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_b64a_sse, qlx_repack_plrgba16_to_b64a_sse_nt;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_a64l_sse, qlx_repack_plrgba16_to_a64l_sse_nt;
+qlx_kernel_1_3_t qlx_repack_b64a_to_r48p_sse, qlx_repack_b64a_to_r48p_sse_nt;
+qlx_kernel_1_3_t qlx_repack_a64l_to_r48p_sse, qlx_repack_a64l_to_r48p_sse_nt;
+qlx_kernel_1_4_t qlx_repack_b64a_to_plrgba16_sse, qlx_repack_b64a_to_plrgba16_sse_nt;
+qlx_kernel_1_4_t qlx_repack_a64l_to_plrgba16_sse, qlx_repack_a64l_to_plrgba16_sse_nt;
+qlx_kernel_3_1_t qlx_repack_r48p_to_b64a_sse, qlx_repack_r48p_to_b64a_sse_nt;
+qlx_kernel_3_1_t qlx_repack_r48p_to_a64l_sse, qlx_repack_r48p_to_a64l_sse_nt;
+qlx_kernel_4_1_t qlx_repack_plrgba16_to_b64a_sse, qlx_repack_plrgba16_to_b64a_sse_nt;
+qlx_kernel_4_1_t qlx_repack_plrgba16_to_a64l_sse, qlx_repack_plrgba16_to_a64l_sse_nt;
 }  // namespace sse
 
 // Registers the 8 grid entries of the family.

@@ -123,7 +123,7 @@ void qlx_repack_r565_to_r555_c(uint8_t* d, const uint8_t* s, int32_t n, const vo
 
 void qlx_register_rgb555_565_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    using K = qlx_rgb_kernel_1_1;
+    using K = qlx_kernel_1_1_t;
     K* none = nullptr;
     qlx_put_direct_entry(t, QLX_FORMAT_BGRA, QLX_FORMAT_R555, qlx_repack_bgra_to_r555_c, qlx_repack_bgra_to_r555_sse, qlx_repack_bgra_to_r555_sse_nt, 8);
     qlx_put_direct_entry(t, QLX_FORMAT_BGRA, QLX_FORMAT_R565, qlx_repack_bgra_to_r565_c, qlx_repack_bgra_to_r565_sse, qlx_repack_bgra_to_r565_sse_nt, 8);

@@ -98,7 +98,7 @@ struct get_packed3 {
     static constexpr int RS = L.r * 8, GS = L.g * 8, BS = L.b * 8;
     const uint8_t* s;
     __m128i next4() {
-        const __m128i v = _mm_or_si128(load8(s), _mm_slli_si128(load4(s + 8), 8));
+        const __m128i v = load12(s);
         s += 12;
         return _mm_shuffle_epi8(v, shuffle_ctrl({0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1}));
     }

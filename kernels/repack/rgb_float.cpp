@@ -121,7 +121,7 @@ void qlx_register_rgb_float_kernels(qlx_kernel_entry_t* t) {
     qlx_put_direct_entry(t, f, QLX_FORMAT_PLRGBA16, qlx_repack_bgra32f_to_plrgbann_c, qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8);
     qlx_put_direct_entry(t, QLX_FORMAT_R24P, f, qlx_repack_r24p_to_bgra32f_c, qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt, 4);
     qlx_put_direct_entry(t, QLX_FORMAT_PLRGBA8, f, qlx_repack_plrgba8_to_bgra32f_c, qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt, 4);
-    qlx_rgb_kernel_4_1* none = nullptr;
+    qlx_kernel_4_1_t* none = nullptr;
     qlx_put_direct_entry(t, QLX_FORMAT_PLRGBA10, f, qlx_repack_plrgbann_to_bgra32f_c, none, none, 0);
     qlx_put_direct_entry(t, QLX_FORMAT_PLRGBA16, f, qlx_repack_plrgbann_to_bgra32f_c, qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt, 4);
 }

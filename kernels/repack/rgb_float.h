@@ -14,26 +14,26 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "kernels/repack/max_code_params.h"
-#include "kernels/repack/rgb_kernel_shapes.h"
+#include "core/kernel_table/kernel_shapes.h"
 
 namespace qlx {
 
-qlx_rgb_kernel_1_3 qlx_repack_bgra32f_to_r24p_c, qlx_repack_bgra32f_to_rnnp_c;
-qlx_rgb_kernel_1_4 qlx_repack_bgra32f_to_plrgba8_c, qlx_repack_bgra32f_to_plrgbann_c;
-qlx_rgb_kernel_3_1 qlx_repack_r24p_to_bgra32f_c, qlx_repack_rnnp_to_bgra32f_c;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba8_to_bgra32f_c, qlx_repack_plrgbann_to_bgra32f_c;
+qlx_kernel_1_3_t qlx_repack_bgra32f_to_r24p_c, qlx_repack_bgra32f_to_rnnp_c;
+qlx_kernel_1_4_t qlx_repack_bgra32f_to_plrgba8_c, qlx_repack_bgra32f_to_plrgbann_c;
+qlx_kernel_3_1_t qlx_repack_r24p_to_bgra32f_c, qlx_repack_rnnp_to_bgra32f_c;
+qlx_kernel_4_1_t qlx_repack_plrgba8_to_bgra32f_c, qlx_repack_plrgbann_to_bgra32f_c;
 
 namespace sse {
 // SSE pairs.  Steps: 16 into R24P and PLRGBA8, 8 into the 16-bit planes, 4
 // from planes to BGRA32F.
-qlx_rgb_kernel_1_3 qlx_repack_bgra32f_to_r24p_sse, qlx_repack_bgra32f_to_r24p_sse_nt;
-qlx_rgb_kernel_1_4 qlx_repack_bgra32f_to_plrgba8_sse, qlx_repack_bgra32f_to_plrgba8_sse_nt;
-qlx_rgb_kernel_1_3 qlx_repack_bgra32f_to_rnnp_sse, qlx_repack_bgra32f_to_rnnp_sse_nt;
-qlx_rgb_kernel_1_4 qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt;
-qlx_rgb_kernel_3_1 qlx_repack_rnnp_to_bgra32f_sse, qlx_repack_rnnp_to_bgra32f_sse_nt;
-qlx_rgb_kernel_4_1 qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt;
+qlx_kernel_1_3_t qlx_repack_bgra32f_to_r24p_sse, qlx_repack_bgra32f_to_r24p_sse_nt;
+qlx_kernel_1_4_t qlx_repack_bgra32f_to_plrgba8_sse, qlx_repack_bgra32f_to_plrgba8_sse_nt;
+qlx_kernel_1_3_t qlx_repack_bgra32f_to_rnnp_sse, qlx_repack_bgra32f_to_rnnp_sse_nt;
+qlx_kernel_1_4_t qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt;
+qlx_kernel_3_1_t qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt;
+qlx_kernel_4_1_t qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt;
+qlx_kernel_3_1_t qlx_repack_rnnp_to_bgra32f_sse, qlx_repack_rnnp_to_bgra32f_sse_nt;
+qlx_kernel_4_1_t qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt;
 }  // namespace sse
 
 // Registers the 24 grid entries of the family.

@@ -10,7 +10,7 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "kernels/repack/max_code_params.h"
-#include "kernels/repack/rgb_kernel_shapes.h"
+#include "core/kernel_table/kernel_shapes.h"
 #include "kernels/repack/rgb10.h"
 #include "kernels/repack/rgb16.h"
 #include "kernels/repack/rgb555_565.h"
@@ -158,11 +158,11 @@ inline void call(qlx::qlx_kernel_fn f, Row& out, const Row& in, int first, int n
     for (int p = 0; p < in.planes(); ++p) s[p] = in.plane(p) + size_t(first) * (in.plane_bytes() / in.width());
     using namespace qlx;
     const int a = in.planes(), b = out.planes();
-    if (a == 1 && b == 1) qlx_kernel_cast<qlx_rgb_kernel_1_1>(f)(d[0], s[0], n, rec);
-    else if (a == 1 && b == 3) qlx_kernel_cast<qlx_rgb_kernel_1_3>(f)(d[0], d[1], d[2], s[0], n, rec);
-    else if (a == 1 && b == 4) qlx_kernel_cast<qlx_rgb_kernel_1_4>(f)(d[0], d[1], d[2], d[3], s[0], n, rec);
-    else if (a == 3 && b == 1) qlx_kernel_cast<qlx_rgb_kernel_3_1>(f)(d[0], s[0], s[1], s[2], n, rec);
-    else if (a == 4 && b == 1) qlx_kernel_cast<qlx_rgb_kernel_4_1>(f)(d[0], s[0], s[1], s[2], s[3], n, rec);
+    if (a == 1 && b == 1) qlx_kernel_cast<qlx_kernel_1_1_t>(f)(d[0], s[0], n, rec);
+    else if (a == 1 && b == 3) qlx_kernel_cast<qlx_kernel_1_3_t>(f)(d[0], d[1], d[2], s[0], n, rec);
+    else if (a == 1 && b == 4) qlx_kernel_cast<qlx_kernel_1_4_t>(f)(d[0], d[1], d[2], d[3], s[0], n, rec);
+    else if (a == 3 && b == 1) qlx_kernel_cast<qlx_kernel_3_1_t>(f)(d[0], s[0], s[1], s[2], n, rec);
+    else if (a == 4 && b == 1) qlx_kernel_cast<qlx_kernel_4_1_t>(f)(d[0], s[0], s[1], s[2], s[3], n, rec);
 }
 
 // Converts the whole row with entry (src, dst) in tier t.  The SIMD tiers
