@@ -99,6 +99,24 @@ PoolPtr MakePool(int32_t threads, int32_t default_count, const char* name = null
     return PoolPtr(SharedThreadPool::Create(qlx::CExtAllocator(), threads, default_count, name));
 }
 
+// A pool whose `workers` workers are all held at a closed gate, with
+// `queued` counted items waiting in its ring behind them.
+struct HeldPool {
+    HeldPool(int workers, int queued)
+        : pool(MakePool(workers, workers)), blockers(Occupy(pool.get(), gate, workers)), batch(queued, &done) {
+        batch.SubmitAll(pool.get());
+    }
+    ~HeldPool() {
+        gate.open = true;
+        pool.reset();
+    }
+    std::atomic<int> done{0};
+    Gate gate;
+    PoolPtr pool;
+    std::vector<ThreadTaskItem> blockers;
+    Batch batch;
+};
+
 TEST(ThreadPoolThreads, ThreadCountRules) {
     const int base = qlx_test::IdleThreadCount();
     struct Step {
@@ -137,90 +155,64 @@ TEST(ThreadPoolThreads, ThreadCountRules) {
 }
 
 TEST(ThreadPoolThreads, GrowingRunsEveryQueuedItem) {
-    std::atomic<int> done{0};
-    PoolPtr pool = MakePool(1, 1);
-    Gate gate;
-    auto blockers = Occupy(pool.get(), gate, 1);
-    Batch batch(200, &done);
-    batch.SubmitAll(pool.get());
-    EXPECT_EQ(done.load(), 0) << "queued behind the blocker";
-    EXPECT_EQ(pool->SetThreadCount(4), QLX_STATUS_OK);
-    EXPECT_EQ(batch.Signalled(10000), 200) << "new workers take queued items";
-    gate.open = true;
+    HeldPool held(1, 200);
+    EXPECT_EQ(held.done.load(), 0) << "queued behind the blocker";
+    EXPECT_EQ(held.pool->SetThreadCount(4), QLX_STATUS_OK);
+    EXPECT_EQ(held.batch.Signalled(10000), 200) << "new workers take queued items";
 }
 
 TEST(ThreadPoolThreads, ShrinkingFromEightToTwoRunsEveryQueuedItem) {
     const int base = qlx_test::IdleThreadCount();
-    std::atomic<int> done{0};
-    PoolPtr pool = MakePool(8, 8);
-    Gate gate;
-    auto blockers = Occupy(pool.get(), gate, 8);
-    Batch batch(300, &done);
-    batch.SubmitAll(pool.get());
-    std::thread opener = OpenLater(gate);
-    EXPECT_EQ(pool->SetThreadCount(2), QLX_STATUS_OK);
+    HeldPool held(8, 300);
+    std::thread opener = OpenLater(held.gate);
+    EXPECT_EQ(held.pool->SetThreadCount(2), QLX_STATUS_OK);
     opener.join();
-    EXPECT_EQ(pool->GetThreadCount(), 2);
+    EXPECT_EQ(held.pool->GetThreadCount(), 2);
     EXPECT_EQ(qlx_test::SettledThreadCount(base + 2), base + 2) << "six workers ended before the return";
-    EXPECT_EQ(batch.Signalled(10000), 300);
-    EXPECT_EQ(done.load(), 300);
-    for (const Work& w : batch.works) EXPECT_NE(w.ran_on, std::this_thread::get_id());
+    EXPECT_EQ(held.batch.Signalled(10000), 300);
+    EXPECT_EQ(held.done.load(), 300);
+    for (const Work& w : held.batch.works) EXPECT_NE(w.ran_on, std::this_thread::get_id());
 }
 
 TEST(ThreadPoolThreads, ShrinkingToNoneRunsTheQueueBeforeReturning) {
     const int base = qlx_test::IdleThreadCount();
-    std::atomic<int> done{0};
-    PoolPtr pool = MakePool(1, 1);
-    Gate gate;
-    auto blockers = Occupy(pool.get(), gate, 1);
-    Batch batch(50, &done);
-    batch.SubmitAll(pool.get());
-    std::thread opener = OpenLater(gate);
-    EXPECT_EQ(pool->SetThreadCount(-2), QLX_STATUS_OK);
-    EXPECT_EQ(batch.Signalled(0), 50) << "nothing stranded in the ring";
-    EXPECT_EQ(done.load(), 50);
+    HeldPool held(1, 50);
+    std::thread opener = OpenLater(held.gate);
+    EXPECT_EQ(held.pool->SetThreadCount(-2), QLX_STATUS_OK);
+    EXPECT_EQ(held.batch.Signalled(0), 50) << "nothing stranded in the ring";
+    EXPECT_EQ(held.done.load(), 50);
     opener.join();
     EXPECT_EQ(qlx_test::SettledThreadCount(base), base);
 
     // Without workers the pool keeps running items inline.
-    Batch later(3, &done);
-    later.SubmitAll(pool.get());
+    Batch later(3, &held.done);
+    later.SubmitAll(held.pool.get());
     EXPECT_EQ(later.Signalled(0), 3);
 }
 
 TEST(ThreadPoolThreads, DestructionRunsWhatIsStillQueued) {
     const int base = qlx_test::IdleThreadCount();
-    std::atomic<int> done{0};
-    PoolPtr pool = MakePool(2, 2);
-    Gate gate;
-    auto blockers = Occupy(pool.get(), gate, 2);
-    Batch batch(40, &done);
-    batch.SubmitAll(pool.get());
-    std::thread opener = OpenLater(gate);
-    pool.reset();
-    EXPECT_EQ(batch.Signalled(0), 40);
+    HeldPool held(2, 40);
+    std::thread opener = OpenLater(held.gate);
+    held.pool.reset();
+    EXPECT_EQ(held.batch.Signalled(0), 40);
     opener.join();
     EXPECT_EQ(qlx_test::SettledThreadCount(base), base);
 }
 
 TEST(ThreadPoolThreads, TheItemAfterAFullRingRunsOnTheCaller) {
-    std::atomic<int> done{0};
-    PoolPtr pool = MakePool(1, 1);
-    Gate gate;
-    auto blockers = Occupy(pool.get(), gate, 1);
-    Batch ring(512, &done);
-    ring.SubmitAll(pool.get());
-    EXPECT_EQ(done.load(), 0) << "512 items fit in the ring";
+    HeldPool held(1, 512);
+    EXPECT_EQ(held.done.load(), 0) << "512 items fit in the ring";
 
-    Batch extra(1, &done);
-    extra.SubmitAll(pool.get());
-    EXPECT_EQ(done.load(), 1);
+    Batch extra(1, &held.done);
+    extra.SubmitAll(held.pool.get());
+    EXPECT_EQ(held.done.load(), 1);
     EXPECT_EQ(extra.works[0].ran_on, std::this_thread::get_id());
     EXPECT_EQ(extra.Signalled(0), 1) << "signalled before Submit returned";
 
-    gate.open = true;
-    EXPECT_EQ(ring.Signalled(10000), 512);
-    for (const Work& w : ring.works) EXPECT_NE(w.ran_on, std::this_thread::get_id());
+    held.gate.open = true;
+    EXPECT_EQ(held.batch.Signalled(10000), 512);
+    for (const Work& w : held.batch.works) EXPECT_NE(w.ran_on, std::this_thread::get_id());
 }
 
 TEST(ThreadPoolThreads, AllMemoryComesFromTheHostAndFailuresEndTheWorkers) {
