@@ -517,13 +517,17 @@ void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng) {
 
 void check_kernel_case(const KernelCase& c) { CaseChecker(c).run(); }
 
-std::string kernel_case_name(const ::testing::TestParamInfo<KernelCase>& info) {
-    std::string s = format_name(info.param.src) + "_to_" + format_name(info.param.dst);
-    if (info.param.label != nullptr) s += std::string("_") + info.param.label;
+std::string case_name(const KernelCase& c) {
+    std::string s = format_name(c.src) + "_to_" + format_name(c.dst);
+    if (c.label != nullptr) s += std::string("_") + c.label;
     for (char& ch : s)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return s;
 }
+
+std::string kernel_case_name(const ::testing::TestParamInfo<KernelCase>& info) { return case_name(info.param); }
+
+void PrintTo(const KernelCase& c, std::ostream* os) { *os << case_name(c); }
 
 TEST_P(KernelEntryTest, EveryTierOnEveryRow) { check_kernel_case(GetParam()); }
 

@@ -52,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng);
 void check_kernel_case(const KernelCase& c);
 
 class KernelEntryTest : public ::testing::TestWithParam<KernelCase> {};
+// "BGRA_to_ARGB" (plus the label): the test name of a case.
+std::string case_name(const KernelCase& c);
+void PrintTo(const KernelCase& c, std::ostream* os);
 std::string kernel_case_name(const ::testing::TestParamInfo<KernelCase>& info);
 
 }  // namespace qlx::test
