@@ -352,6 +352,37 @@ std::vector<Case> cases() {
           W("The destination matrix coefficients value was adjusted from 'Rec. ITU-R BT.2100 (ICtCp)' (14) to 'ITU-R "
             "BT.2020 Non-constant luminance' (9) (taken from source).")},
          [](const auto& d, const auto&) { EXPECT_EQ(d.matrix_coefficients, 9); }},
+        {"a custom matrix taken from the other side brings its numbers", BOTH, custom_matrix(0.25f, 0.125f),
+         [](auto& c) {
+             c.matrix_coefficients = 12;
+             c.kyr = 0.9f;
+             c.kyb = 0.9f;
+         },
+         ADJ, 4,
+         {W("The source matrix coefficients 'Rec. ITU-T H.273 (Chromaticity-derived non-constant luminance system)' "
+            "(12) is unsupported."),
+          W("The source matrix coefficients value was adjusted from 'Rec. ITU-T H.273 (Chromaticity-derived "
+            "non-constant luminance system)' (12) to 'Custom' (256) (taken from destination).")},
+         [](const auto&, const auto& s) {
+             EXPECT_EQ(s.matrix_coefficients, 256);
+             const float kr = s.kyr, kb = s.kyb;
+             EXPECT_EQ(kr, 0.25f);
+             EXPECT_EQ(kb, 0.125f);
+         }},
+        {"custom primaries taken from the other side bring their numbers", BOTH, [](auto& c) {
+             c.color_primaries = 10;
+             c.red_y = 0.0f;
+         },
+         custom_primaries(0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f, 0.314f, 0.351f), ADJ, 4,
+         {W("The destination color primaries 'SMPTE ST 428-1' (10) is unsupported."),
+          W("The destination color primaries value was adjusted from 'SMPTE ST 428-1' (10) to 'Custom' (256) (taken "
+            "from source).")},
+         [](const auto& d, const auto&) {
+             EXPECT_EQ(d.color_primaries, 256);
+             const float dv[8] = {d.red_x, d.red_y, d.green_x, d.green_y, d.blue_x, d.blue_y, d.white_x, d.white_y};
+             const float want[8] = {0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f, 0.314f, 0.351f};
+             for (int i = 0; i < 8; ++i) EXPECT_EQ(dv[i], want[i]) << i;
+         }},
         {"both unsupported", BOTH, [](auto& c) { c.matrix_coefficients = 2; },
          [](auto& c) { c.matrix_coefficients = 0; }, 0, 2,
          {E("Conversion of 'ITU-T H.273 (identity)' (0) matrix coefficients to 'Unspecified' (2) matrix coefficients "
