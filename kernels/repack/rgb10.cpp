@@ -1,5 +1,6 @@
 #include "kernels/repack/rgb10.h"
 
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_register.h"
 #include "kernels/repack/rgb_sample_io.h"
 #include "qlx.h"
@@ -14,7 +15,7 @@ inline uint32_t get_word(const uint8_t* s) {
 
 // Packed to planes; `a` is null when the destination has no alpha plane.
 template <qlx_rgb10_layout L, bool kAlpha>
-void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     for (int32_t i = 0; i < n; ++i, s += 4) {
         const uint32_t w = get_word<L>(s);
         qlx_put_le16(r + 2 * i, (w >> L.r_shift) & 1023);
@@ -28,7 +29,8 @@ void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, in
 // into the next field up.  Without an alpha plane the alpha bits are 3 (fill
 // bits of DPX10 are 0).
 template <qlx_rgb10_layout L, bool kAlpha>
-void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n) {
+void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
+          const void*) {
     for (int32_t i = 0; i < n; ++i, d += 4) {
         uint32_t w = (qlx_get_le16(r + 2 * i) << L.r_shift) | (qlx_get_le16(g + 2 * i) << L.g_shift) |
                      (qlx_get_le16(b + 2 * i) << L.b_shift);
@@ -41,40 +43,16 @@ void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, cons
 
 }  // namespace
 
-#define QLX_UNPACK3_C(src, L)                                                                              \
-    void qlx_repack_##src##_to_r30p_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,     \
-                                      const void*) {                                                       \
-        unpack<L, false>(r, g, b, nullptr, s, n);                                                          \
-    }
-#define QLX_UNPACK4_C(src, L)                                                                              \
-    void qlx_repack_##src##_to_plrgba10_c(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, \
-                                          int32_t n, const void*) {                                        \
-        unpack<L, true>(r, g, b, a, s, n);                                                                 \
-    }
-#define QLX_PACK3_C(dst, L)                                                                                \
-    void qlx_repack_r30p_to_##dst##_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,    \
-                                      int32_t n, const void*) {                                            \
-        pack<L, false>(d, r, g, b, nullptr, n);                                                            \
-    }
-#define QLX_PACK4_C(dst, L)                                                                                \
-    void qlx_repack_plrgba10_to_##dst##_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                          const uint8_t* a, int32_t n, const void*) {                      \
-        pack<L, true>(d, r, g, b, a, n);                                                                   \
-    }
-QLX_UNPACK3_C(ar10, QLX_L_AR10)
-QLX_UNPACK3_C(ab10, QLX_L_AB10)
-QLX_UNPACK3_C(dpx10, QLX_L_DPX10)
-QLX_UNPACK4_C(ar10, QLX_L_AR10)
-QLX_UNPACK4_C(ab10, QLX_L_AB10)
-QLX_PACK3_C(ar10, QLX_L_AR10)
-QLX_PACK3_C(ab10, QLX_L_AB10)
-QLX_PACK3_C(dpx10, QLX_L_DPX10)
-QLX_PACK4_C(ar10, QLX_L_AR10)
-QLX_PACK4_C(ab10, QLX_L_AB10)
-#undef QLX_UNPACK3_C
-#undef QLX_UNPACK4_C
-#undef QLX_PACK3_C
-#undef QLX_PACK4_C
+QLX_RGB_C_1_3(qlx_repack_ar10_to_r30p_c, unpack<QLX_L_AR10, false>)
+QLX_RGB_C_1_3(qlx_repack_ab10_to_r30p_c, unpack<QLX_L_AB10, false>)
+QLX_RGB_C_1_3(qlx_repack_dpx10_to_r30p_c, unpack<QLX_L_DPX10, false>)
+QLX_RGB_C_1_4(qlx_repack_ar10_to_plrgba10_c, unpack<QLX_L_AR10, true>)
+QLX_RGB_C_1_4(qlx_repack_ab10_to_plrgba10_c, unpack<QLX_L_AB10, true>)
+QLX_RGB_C_3_1(qlx_repack_r30p_to_ar10_c, pack<QLX_L_AR10, false>)
+QLX_RGB_C_3_1(qlx_repack_r30p_to_ab10_c, pack<QLX_L_AB10, false>)
+QLX_RGB_C_3_1(qlx_repack_r30p_to_dpx10_c, pack<QLX_L_DPX10, false>)
+QLX_RGB_C_4_1(qlx_repack_plrgba10_to_ar10_c, pack<QLX_L_AR10, true>)
+QLX_RGB_C_4_1(qlx_repack_plrgba10_to_ab10_c, pack<QLX_L_AB10, true>)
 
 void qlx_register_rgb10_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;

@@ -1,4 +1,5 @@
 #include "kernels/repack/rgb10.h"
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_sse_util.h"
 
 namespace qlx::sse {
@@ -16,7 +17,7 @@ inline __m128i field(__m128i w0, __m128i w1) {
 
 // Eight packed pixels per step into 16-byte stores of each plane.
 template <class S, qlx_rgb10_layout L, bool kAlpha>
-inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     const __m128i three = _mm_set1_epi32(3);
     const __m128i k341 = _mm_set1_epi16(341);
     for (; n > 0; n -= 8, s += 32, r += 16, g += 16, b += 16) {
@@ -38,7 +39,8 @@ inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t
 
 // Eight pixels from 16-byte loads of each plane into two word stores.
 template <class S, qlx_rgb10_layout L, bool kAlpha>
-inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n) {
+inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
+                 const void*) {
     const __m128i zero = _mm_setzero_si128();
     for (; n > 0; n -= 8, d += 32, r += 16, g += 16, b += 16) {
         const __m128i vr = load16(r), vg = load16(g), vb = load16(b);
@@ -70,55 +72,15 @@ inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-#define QLX_UNPACK3(src, L)                                                                                  \
-    void qlx_repack_##src##_to_r30p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,     \
-                                        const void*) {                                                       \
-        unpack<store_plain, L, false>(r, g, b, nullptr, s, n);                                               \
-    }                                                                                                        \
-    void qlx_repack_##src##_to_r30p_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,  \
-                                           const void*) {                                                    \
-        unpack<store_nt, L, false>(r, g, b, nullptr, s, n);                                                  \
-    }
-#define QLX_UNPACK4(src, L)                                                                                  \
-    void qlx_repack_##src##_to_plrgba10_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, \
-                                            int32_t n, const void*) {                                        \
-        unpack<store_plain, L, true>(r, g, b, a, s, n);                                                      \
-    }                                                                                                        \
-    void qlx_repack_##src##_to_plrgba10_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a,               \
-                                               const uint8_t* s, int32_t n, const void*) {                   \
-        unpack<store_nt, L, true>(r, g, b, a, s, n);                                                         \
-    }
-#define QLX_PACK3(dst, L)                                                                                    \
-    void qlx_repack_r30p_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,    \
-                                        int32_t n, const void*) {                                            \
-        pack<store_plain, L, false>(d, r, g, b, nullptr, n);                                                 \
-    }                                                                                                        \
-    void qlx_repack_r30p_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                           int32_t n, const void*) {                                         \
-        pack<store_nt, L, false>(d, r, g, b, nullptr, n);                                                    \
-    }
-#define QLX_PACK4(dst, L)                                                                                    \
-    void qlx_repack_plrgba10_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                            const uint8_t* a, int32_t n, const void*) {                      \
-        pack<store_plain, L, true>(d, r, g, b, a, n);                                                        \
-    }                                                                                                        \
-    void qlx_repack_plrgba10_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g,               \
-                                               const uint8_t* b, const uint8_t* a, int32_t n, const void*) { \
-        pack<store_nt, L, true>(d, r, g, b, a, n);                                                           \
-    }
-QLX_UNPACK3(ar10, QLX_L_AR10)
-QLX_UNPACK3(ab10, QLX_L_AB10)
-QLX_UNPACK3(dpx10, QLX_L_DPX10)
-QLX_UNPACK4(ar10, QLX_L_AR10)
-QLX_UNPACK4(ab10, QLX_L_AB10)
-QLX_PACK3(ar10, QLX_L_AR10)
-QLX_PACK3(ab10, QLX_L_AB10)
-QLX_PACK3(dpx10, QLX_L_DPX10)
-QLX_PACK4(ar10, QLX_L_AR10)
-QLX_PACK4(ab10, QLX_L_AB10)
-#undef QLX_UNPACK3
-#undef QLX_UNPACK4
-#undef QLX_PACK3
-#undef QLX_PACK4
+QLX_RGB_SSE_1_3(qlx_repack_ar10_to_r30p, unpack, QLX_L_AR10, false)
+QLX_RGB_SSE_1_3(qlx_repack_ab10_to_r30p, unpack, QLX_L_AB10, false)
+QLX_RGB_SSE_1_3(qlx_repack_dpx10_to_r30p, unpack, QLX_L_DPX10, false)
+QLX_RGB_SSE_1_4(qlx_repack_ar10_to_plrgba10, unpack, QLX_L_AR10, true)
+QLX_RGB_SSE_1_4(qlx_repack_ab10_to_plrgba10, unpack, QLX_L_AB10, true)
+QLX_RGB_SSE_3_1(qlx_repack_r30p_to_ar10, pack, QLX_L_AR10, false)
+QLX_RGB_SSE_3_1(qlx_repack_r30p_to_ab10, pack, QLX_L_AB10, false)
+QLX_RGB_SSE_3_1(qlx_repack_r30p_to_dpx10, pack, QLX_L_DPX10, false)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba10_to_ar10, pack, QLX_L_AR10, true)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba10_to_ab10, pack, QLX_L_AB10, true)
 
 }  // namespace qlx::sse

@@ -1,5 +1,6 @@
 #include "kernels/repack/rgb16.h"
 
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_register.h"
 #include "kernels/repack/rgb_sample_io.h"
 #include "qlx.h"
@@ -18,7 +19,7 @@ inline void put_word(uint8_t* px, int place, uint32_t v) {
 }
 
 template <qlx_rgb16_layout L, bool kAlpha>
-void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     for (int32_t i = 0; i < n; ++i, s += 8) {
         qlx_put_le16(r + 2 * i, get_word<L>(s, L.r));
         qlx_put_le16(g + 2 * i, get_word<L>(s, L.g));
@@ -28,7 +29,8 @@ void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, in
 }
 
 template <qlx_rgb16_layout L, bool kAlpha>
-void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n) {
+void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
+          const void*) {
     for (int32_t i = 0; i < n; ++i, d += 8) {
         put_word<L>(d, L.r, qlx_get_le16(r + 2 * i));
         put_word<L>(d, L.g, qlx_get_le16(g + 2 * i));
@@ -39,30 +41,14 @@ void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, cons
 
 }  // namespace
 
-#define QLX_UNPACK_C(src, L)                                                                                \
-    void qlx_repack_##src##_to_r48p_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,      \
-                                      const void*) {                                                        \
-        unpack<L, false>(r, g, b, nullptr, s, n);                                                           \
-    }                                                                                                       \
-    void qlx_repack_##src##_to_plrgba16_c(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, \
-                                          int32_t n, const void*) {                                         \
-        unpack<L, true>(r, g, b, a, s, n);                                                                  \
-    }
-#define QLX_PACK_C(dst, L)                                                                                   \
-    void qlx_repack_r48p_to_##dst##_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,      \
-                                      int32_t n, const void*) {                                              \
-        pack<L, false>(d, r, g, b, nullptr, n);                                                              \
-    }                                                                                                        \
-    void qlx_repack_plrgba16_to_##dst##_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,  \
-                                          const uint8_t* a, int32_t n, const void*) {                        \
-        pack<L, true>(d, r, g, b, a, n);                                                                     \
-    }
-QLX_UNPACK_C(b64a, QLX_L_B64A)
-QLX_UNPACK_C(a64l, QLX_L_A64L)
-QLX_PACK_C(b64a, QLX_L_B64A)
-QLX_PACK_C(a64l, QLX_L_A64L)
-#undef QLX_UNPACK_C
-#undef QLX_PACK_C
+QLX_RGB_C_1_3(qlx_repack_b64a_to_r48p_c, unpack<QLX_L_B64A, false>)
+QLX_RGB_C_1_3(qlx_repack_a64l_to_r48p_c, unpack<QLX_L_A64L, false>)
+QLX_RGB_C_1_4(qlx_repack_b64a_to_plrgba16_c, unpack<QLX_L_B64A, true>)
+QLX_RGB_C_1_4(qlx_repack_a64l_to_plrgba16_c, unpack<QLX_L_A64L, true>)
+QLX_RGB_C_3_1(qlx_repack_r48p_to_b64a_c, pack<QLX_L_B64A, false>)
+QLX_RGB_C_3_1(qlx_repack_r48p_to_a64l_c, pack<QLX_L_A64L, false>)
+QLX_RGB_C_4_1(qlx_repack_plrgba16_to_b64a_c, pack<QLX_L_B64A, true>)
+QLX_RGB_C_4_1(qlx_repack_plrgba16_to_a64l_c, pack<QLX_L_A64L, true>)
 
 void qlx_register_rgb16_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;

@@ -1,4 +1,5 @@
 #include "kernels/repack/rgb16.h"
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_sse_util.h"
 
 namespace qlx::sse {
@@ -39,7 +40,7 @@ constexpr ctrl16 scatter_ctrl() {
 }
 
 template <class S, qlx_rgb16_layout L, bool kAlpha>
-inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     static constexpr ctrl16 kc = gather_ctrl<L>();
     const __m128i c = shuffle_ctrl(kc.i);
     for (; n > 0; n -= 8, s += 64, r += 16, g += 16, b += 16) {
@@ -60,7 +61,8 @@ inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t
 }
 
 template <class S, qlx_rgb16_layout L, bool kAlpha>
-inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n) {
+inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
+                 const void*) {
     static constexpr ctrl16 kc = scatter_ctrl<L>();
     const __m128i c = shuffle_ctrl(kc.i);
     for (; n > 0; n -= 8, d += 64, r += 16, g += 16, b += 16) {
@@ -83,45 +85,13 @@ inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-#define QLX_UNPACK(src, L)                                                                                   \
-    void qlx_repack_##src##_to_r48p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,     \
-                                        const void*) {                                                       \
-        unpack<store_plain, L, false>(r, g, b, nullptr, s, n);                                               \
-    }                                                                                                        \
-    void qlx_repack_##src##_to_r48p_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,  \
-                                           const void*) {                                                    \
-        unpack<store_nt, L, false>(r, g, b, nullptr, s, n);                                                  \
-    }                                                                                                        \
-    void qlx_repack_##src##_to_plrgba16_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, \
-                                            int32_t n, const void*) {                                        \
-        unpack<store_plain, L, true>(r, g, b, a, s, n);                                                      \
-    }                                                                                                        \
-    void qlx_repack_##src##_to_plrgba16_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a,               \
-                                               const uint8_t* s, int32_t n, const void*) {                   \
-        unpack<store_nt, L, true>(r, g, b, a, s, n);                                                         \
-    }
-#define QLX_PACK(dst, L)                                                                                     \
-    void qlx_repack_r48p_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,    \
-                                        int32_t n, const void*) {                                            \
-        pack<store_plain, L, false>(d, r, g, b, nullptr, n);                                                 \
-    }                                                                                                        \
-    void qlx_repack_r48p_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                           int32_t n, const void*) {                                         \
-        pack<store_nt, L, false>(d, r, g, b, nullptr, n);                                                    \
-    }                                                                                                        \
-    void qlx_repack_plrgba16_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                            const uint8_t* a, int32_t n, const void*) {                      \
-        pack<store_plain, L, true>(d, r, g, b, a, n);                                                        \
-    }                                                                                                        \
-    void qlx_repack_plrgba16_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g,               \
-                                               const uint8_t* b, const uint8_t* a, int32_t n, const void*) { \
-        pack<store_nt, L, true>(d, r, g, b, a, n);                                                           \
-    }
-QLX_UNPACK(b64a, QLX_L_B64A)
-QLX_UNPACK(a64l, QLX_L_A64L)
-QLX_PACK(b64a, QLX_L_B64A)
-QLX_PACK(a64l, QLX_L_A64L)
-#undef QLX_UNPACK
-#undef QLX_PACK
+QLX_RGB_SSE_1_3(qlx_repack_b64a_to_r48p, unpack, QLX_L_B64A, false)
+QLX_RGB_SSE_1_3(qlx_repack_a64l_to_r48p, unpack, QLX_L_A64L, false)
+QLX_RGB_SSE_1_4(qlx_repack_b64a_to_plrgba16, unpack, QLX_L_B64A, true)
+QLX_RGB_SSE_1_4(qlx_repack_a64l_to_plrgba16, unpack, QLX_L_A64L, true)
+QLX_RGB_SSE_3_1(qlx_repack_r48p_to_b64a, pack, QLX_L_B64A, false)
+QLX_RGB_SSE_3_1(qlx_repack_r48p_to_a64l, pack, QLX_L_A64L, false)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_b64a, pack, QLX_L_B64A, true)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_a64l, pack, QLX_L_A64L, true)
 
 }  // namespace qlx::sse

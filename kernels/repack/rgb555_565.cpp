@@ -1,5 +1,6 @@
 #include "kernels/repack/rgb555_565.h"
 
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_register.h"
 #include "kernels/repack/rgb_sample_io.h"
 #include "qlx.h"
@@ -34,7 +35,8 @@ void narrow_packed(uint8_t* d, const uint8_t* s, int32_t n) {
 }
 
 template <rgb16_fields F>
-void narrow_planar(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n) {
+void narrow_planar(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t*, int32_t n,
+                   const void*) {
     for (int32_t i = 0; i < n; ++i, d += 2) put_word<F>(d, r[i], g[i], b[i]);
 }
 
@@ -51,7 +53,7 @@ void widen_packed(uint8_t* d, const uint8_t* s, int32_t n) {
 }
 
 template <rgb16_fields F>
-void widen_planar(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n) {
+void widen_planar(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t*, const uint8_t* s, int32_t n, const void*) {
     for (int32_t i = 0; i < n; ++i, s += 2) {
         unsigned vr, vg, vb;
         get_word<F>(s, vr, vg, vb);
@@ -103,20 +105,10 @@ QLX_WIDEN_C(r565, rgb3, k565, QLX_L_RGB3)
 #undef QLX_NARROW_C
 #undef QLX_WIDEN_C
 
-void qlx_repack_r24p_to_r555_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,
-                               const void*) {
-    narrow_planar<k555>(d, r, g, b, n);
-}
-void qlx_repack_r24p_to_r565_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,
-                               const void*) {
-    narrow_planar<k565>(d, r, g, b, n);
-}
-void qlx_repack_r555_to_r24p_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
-    widen_planar<k555>(r, g, b, s, n);
-}
-void qlx_repack_r565_to_r24p_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
-    widen_planar<k565>(r, g, b, s, n);
-}
+QLX_RGB_C_3_1(qlx_repack_r24p_to_r555_c, narrow_planar<k555>)
+QLX_RGB_C_3_1(qlx_repack_r24p_to_r565_c, narrow_planar<k565>)
+QLX_RGB_C_1_3(qlx_repack_r555_to_r24p_c, widen_planar<k555>)
+QLX_RGB_C_1_3(qlx_repack_r565_to_r24p_c, widen_planar<k565>)
 void qlx_repack_r555_to_r565_c(uint8_t* d, const uint8_t* s, int32_t n, const void*) { convert_16<true>(d, s, n); }
 void qlx_repack_r565_to_r555_c(uint8_t* d, const uint8_t* s, int32_t n, const void*) { convert_16<false>(d, s, n); }
 

@@ -1,4 +1,5 @@
 #include "kernels/repack/rgb555_565.h"
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_sse_util.h"
 
 namespace qlx::sse {
@@ -149,6 +150,19 @@ inline void narrow(uint8_t* d, R rd, int32_t n) {
     }
 }
 
+// The R24P sides in the common planar signature.
+template <class S, bool k565>
+inline void narrow_from_planes(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t*,
+                               int32_t n, const void*) {
+    narrow<S, k565, 8>(d, get_planar{r, g, b}, n);
+}
+// Eight bytes per plane and step: narrower than 16 bytes, so both members
+// store plainly.
+template <class, bool k565>
+inline void widen_to_planes(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t*, const uint8_t* s, int32_t n, const void*) {
+    widen<store_plain, k565>(put_planar{r, g, b}, s, n);
+}
+
 // ---- R555 <-> R565 ----
 
 template <class S, bool to565>
@@ -206,32 +220,9 @@ QLX_PAIR_1_1(qlx_repack_r555_to_r565, (convert_16<S, true>(d, s, n)))
 QLX_PAIR_1_1(qlx_repack_r565_to_r555, (convert_16<S, false>(d, s, n)))
 #undef QLX_PAIR_1_1
 
-#define QLX_FROM_PLANES(dst, k565)                                                                          \
-    void qlx_repack_r24p_to_##dst##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,   \
-                                        int32_t n, const void*) {                                           \
-        narrow<store_plain, k565, 8>(d, get_planar{r, g, b}, n);                                            \
-    }                                                                                                       \
-    void qlx_repack_r24p_to_##dst##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                           int32_t n, const void*) {                                        \
-        narrow<store_nt, k565, 8>(d, get_planar{r, g, b}, n);                                               \
-    }
-QLX_FROM_PLANES(r555, false)
-QLX_FROM_PLANES(r565, true)
-#undef QLX_FROM_PLANES
-
-// Eight bytes per plane and step: narrower than 16 bytes, so the two members
-// are the same code.
-#define QLX_TO_PLANES(src, k565)                                                                           \
-    void qlx_repack_##src##_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,   \
-                                        const void*) {                                                     \
-        widen<store_plain, k565>(put_planar{r, g, b}, s, n);                                               \
-    }                                                                                                      \
-    void qlx_repack_##src##_to_r24p_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, \
-                                           const void* rec) {                                              \
-        qlx_repack_##src##_to_r24p_sse(r, g, b, s, n, rec);                                                \
-    }
-QLX_TO_PLANES(r555, false)
-QLX_TO_PLANES(r565, true)
-#undef QLX_TO_PLANES
+QLX_RGB_SSE_3_1(qlx_repack_r24p_to_r555, narrow_from_planes, false)
+QLX_RGB_SSE_3_1(qlx_repack_r24p_to_r565, narrow_from_planes, true)
+QLX_RGB_SSE_1_3(qlx_repack_r555_to_r24p, widen_to_planes, false)
+QLX_RGB_SSE_1_3(qlx_repack_r565_to_r24p, widen_to_planes, true)
 
 }  // namespace qlx::sse

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_register.h"
 #include "kernels/repack/rgb_sample_io.h"
 #include "qlx.h"
@@ -75,36 +76,14 @@ void to_float(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, 
 
 }  // namespace
 
-void qlx_repack_bgra32f_to_r24p_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void* rec) {
-    from_float<1, false>(r, g, b, nullptr, s, n, rec);
-}
-void qlx_repack_bgra32f_to_rnnp_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void* rec) {
-    from_float<2, false>(r, g, b, nullptr, s, n, rec);
-}
-void qlx_repack_bgra32f_to_plrgba8_c(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n,
-                                     const void* rec) {
-    from_float<1, true>(r, g, b, a, s, n, rec);
-}
-void qlx_repack_bgra32f_to_plrgbann_c(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n,
-                                      const void* rec) {
-    from_float<2, true>(r, g, b, a, s, n, rec);
-}
-void qlx_repack_r24p_to_bgra32f_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,
-                                  const void* rec) {
-    to_float<1, false>(d, r, g, b, nullptr, n, rec);
-}
-void qlx_repack_rnnp_to_bgra32f_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,
-                                  const void* rec) {
-    to_float<2, false>(d, r, g, b, nullptr, n, rec);
-}
-void qlx_repack_plrgba8_to_bgra32f_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                                     const uint8_t* a, int32_t n, const void* rec) {
-    to_float<1, true>(d, r, g, b, a, n, rec);
-}
-void qlx_repack_plrgbann_to_bgra32f_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,
-                                      const uint8_t* a, int32_t n, const void* rec) {
-    to_float<2, true>(d, r, g, b, a, n, rec);
-}
+QLX_RGB_C_1_3(qlx_repack_bgra32f_to_r24p_c, from_float<1, false>)
+QLX_RGB_C_1_3(qlx_repack_bgra32f_to_rnnp_c, from_float<2, false>)
+QLX_RGB_C_1_4(qlx_repack_bgra32f_to_plrgba8_c, from_float<1, true>)
+QLX_RGB_C_1_4(qlx_repack_bgra32f_to_plrgbann_c, from_float<2, true>)
+QLX_RGB_C_3_1(qlx_repack_r24p_to_bgra32f_c, to_float<1, false>)
+QLX_RGB_C_3_1(qlx_repack_rnnp_to_bgra32f_c, to_float<2, false>)
+QLX_RGB_C_4_1(qlx_repack_plrgba8_to_bgra32f_c, to_float<1, true>)
+QLX_RGB_C_4_1(qlx_repack_plrgbann_to_bgra32f_c, to_float<2, true>)
 
 void qlx_register_rgb_float_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;

@@ -1,4 +1,5 @@
 #include "kernels/repack/rgb_float.h"
+#include "kernels/repack/rgb_kernel_defs.h"
 #include "kernels/repack/rgb_sse_util.h"
 
 namespace qlx::sse {
@@ -46,7 +47,7 @@ inline void from_float16(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const u
 
 // BGRA32F to 8-bit planes, sixteen pixels per step (M = 255).
 template <class S, bool kAlpha>
-inline void from_float8(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n) {
+inline void from_float8(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     const __m128 m = _mm_set1_ps(255.0f);
     for (; n > 0; n -= 16, s += 256, r += 16, g += 16, b += 16) {
         const bgra4 p0 = load_bgra4(s), p1 = load_bgra4(s + 64), p2 = load_bgra4(s + 128), p3 = load_bgra4(s + 192);
@@ -98,60 +99,13 @@ inline void to_float(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8
 
 }  // namespace
 
-#define QLX_FROM_FLOAT3(name, call)                                                                        \
-    void name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void* rec) {    \
-        using S = store_plain;                                                                             \
-        (void)rec;                                                                                         \
-        call;                                                                                              \
-    }                                                                                                      \
-    void name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void* rec) { \
-        using S = store_nt;                                                                                \
-        (void)rec;                                                                                         \
-        call;                                                                                              \
-    }
-#define QLX_FROM_FLOAT4(name, call)                                                                        \
-    void name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n,           \
-                    const void* rec) {                                                                     \
-        using S = store_plain;                                                                             \
-        (void)rec;                                                                                         \
-        call;                                                                                              \
-    }                                                                                                      \
-    void name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n,        \
-                       const void* rec) {                                                                  \
-        using S = store_nt;                                                                                \
-        (void)rec;                                                                                         \
-        call;                                                                                              \
-    }
-#define QLX_TO_FLOAT3(name, kBytes)                                                                        \
-    void name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,           \
-                    const void* rec) {                                                                     \
-        to_float<store_plain, kBytes, false>(d, r, g, b, nullptr, n, rec);                                 \
-    }                                                                                                      \
-    void name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,        \
-                       const void* rec) {                                                                  \
-        to_float<store_nt, kBytes, false>(d, r, g, b, nullptr, n, rec);                                    \
-    }
-#define QLX_TO_FLOAT4(name, kBytes)                                                                        \
-    void name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a,    \
-                    int32_t n, const void* rec) {                                                          \
-        to_float<store_plain, kBytes, true>(d, r, g, b, a, n, rec);                                        \
-    }                                                                                                      \
-    void name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, \
-                       int32_t n, const void* rec) {                                                       \
-        to_float<store_nt, kBytes, true>(d, r, g, b, a, n, rec);                                           \
-    }
-
-QLX_FROM_FLOAT3(qlx_repack_bgra32f_to_r24p, (from_float8<S, false>(r, g, b, nullptr, s, n)))
-QLX_FROM_FLOAT4(qlx_repack_bgra32f_to_plrgba8, (from_float8<S, true>(r, g, b, a, s, n)))
-QLX_FROM_FLOAT3(qlx_repack_bgra32f_to_rnnp, (from_float16<S, false>(r, g, b, nullptr, s, n, rec)))
-QLX_FROM_FLOAT4(qlx_repack_bgra32f_to_plrgbann, (from_float16<S, true>(r, g, b, a, s, n, rec)))
-QLX_TO_FLOAT3(qlx_repack_r24p_to_bgra32f, 1)
-QLX_TO_FLOAT3(qlx_repack_rnnp_to_bgra32f, 2)
-QLX_TO_FLOAT4(qlx_repack_plrgba8_to_bgra32f, 1)
-QLX_TO_FLOAT4(qlx_repack_plrgba16_to_bgra32f, 2)
-#undef QLX_FROM_FLOAT3
-#undef QLX_FROM_FLOAT4
-#undef QLX_TO_FLOAT3
-#undef QLX_TO_FLOAT4
+QLX_RGB_SSE_1_3(qlx_repack_bgra32f_to_r24p, from_float8, false)
+QLX_RGB_SSE_1_4(qlx_repack_bgra32f_to_plrgba8, from_float8, true)
+QLX_RGB_SSE_1_3(qlx_repack_bgra32f_to_rnnp, from_float16, false)
+QLX_RGB_SSE_1_4(qlx_repack_bgra32f_to_plrgbann, from_float16, true)
+QLX_RGB_SSE_3_1(qlx_repack_r24p_to_bgra32f, to_float, 1, false)
+QLX_RGB_SSE_3_1(qlx_repack_rnnp_to_bgra32f, to_float, 2, false)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba8_to_bgra32f, to_float, 1, true)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_bgra32f, to_float, 2, true)
 
 }  // namespace qlx::sse
