@@ -322,6 +322,28 @@ private:
         return push_color(out);
     }
 
+    // A range and depth stage moving plane j to `to` bits in `range`.
+    int32_t push_depth(stage_type_e type, int j, int to, int32_t range) {
+        qlx_format_desc_t out = cur();
+        out.depth[j] = uint8_t(to);
+        out.bpp[j][0] = to > 8 ? 2 : 1;
+        out.bpp[j][1] = 1;
+        qlx_set_range_limits(&out, range, j);
+        out.code = qlx_planar_twin_code(&out);
+        return push_plane(type, out, j);
+    }
+
+    // A chroma stage giving plane j the factor `f` in direction `dir` (0
+    // vertical); a vertical filter deinterlaces the plane when asked to.
+    int32_t push_factor(stage_type_e type, int j, int dir, int f) {
+        qlx_format_desc_t out = cur();
+        out.factors[j][dir] = uint8_t(f);
+        out.code = qlx_planar_twin_code(&out);
+        if (int32_t st = push_plane(type, out, j)) return st;
+        if (dir == 0 && (mask_ & PLAN_OP_DEINTERLACE)) marked_[j] = true;
+        return QLX_STATUS_OK;
+    }
+
     int alpha_planes() const {
         const int n = has_alpha(src_) && has_alpha(tgt_) ? 4 : 3;
         return std::min(n, cur().plane_count);
@@ -377,13 +399,7 @@ private:
                     to = td;
                     range = target_range_;
                 }
-                qlx_format_desc_t out = cur();
-                out.depth[j] = uint8_t(to);
-                out.bpp[j][0] = to > 8 ? 2 : 1;
-                out.bpp[j][1] = 1;
-                qlx_set_range_limits(&out, range, j);
-                out.code = qlx_planar_twin_code(&out);
-                if (int32_t st = push_plane(STAGE_DEPTH_UP, out, j)) return st;
+                if (int32_t st = push_depth(STAGE_DEPTH_UP, j, to, range)) return st;
                 any = true;
             }
             if (any) {
@@ -399,11 +415,7 @@ private:
                     const int cf = cur().factors[j][dir];
                     const int want = to444 ? 1 : t.factors[j][dir];
                     if (!cf || !want || want >= cf) continue;
-                    qlx_format_desc_t out = cur();
-                    out.factors[j][dir] = uint8_t(want);
-                    out.code = qlx_planar_twin_code(&out);
-                    if (int32_t st = push_plane(dir ? STAGE_HCHROMA_UP : STAGE_VCHROMA_UP, out, j)) return st;
-                    if (dir == 0 && (m & PLAN_OP_DEINTERLACE)) marked_[j] = true;
+                    if (int32_t st = push_factor(dir ? STAGE_HCHROMA_UP : STAGE_VCHROMA_UP, j, dir, want)) return st;
                 }
         }
         // 7. HDR transfer conversion.
@@ -444,11 +456,7 @@ private:
                     const int cf = cur().factors[j][dir];
                     const int tf = t.factors[j][dir];
                     if (!cf || !tf || tf <= cf) continue;
-                    qlx_format_desc_t out = cur();
-                    out.factors[j][dir] = uint8_t(tf);
-                    out.code = qlx_planar_twin_code(&out);
-                    if (int32_t st = push_plane(dir ? STAGE_HCHROMA_DOWN : STAGE_VCHROMA_DOWN, out, j)) return st;
-                    if (dir == 0 && (m & PLAN_OP_DEINTERLACE)) marked_[j] = true;
+                    if (int32_t st = push_factor(dir ? STAGE_HCHROMA_DOWN : STAGE_VCHROMA_DOWN, j, dir, tf)) return st;
                 }
         }
         // 14. Row-pair reordering.
@@ -478,14 +486,7 @@ private:
                 const bool max_differs = t.clip_max[j] && cur().clip_max[j] && t.clip_max[j] != cur().clip_max[j];
                 const bool min_differs = t.clip_min[j] != cur().clip_min[j];
                 if (!lower && !max_differs && !min_differs) continue;
-                const int to = std::max(td, 8);
-                qlx_format_desc_t out = cur();
-                out.depth[j] = uint8_t(to);
-                out.bpp[j][0] = to > 8 ? 2 : 1;
-                out.bpp[j][1] = 1;
-                qlx_set_range_limits(&out, target_range_, j);
-                out.code = qlx_planar_twin_code(&out);
-                if (int32_t st = push_plane(STAGE_DEPTH_DOWN, out, j)) return st;
+                if (int32_t st = push_depth(STAGE_DEPTH_DOWN, j, std::max(td, 8), target_range_)) return st;
             }
         }
         // 18. Into the interleaved target (P010 and P210: chroma, then luma).
@@ -591,10 +592,12 @@ int32_t qlx_choose_intermediate(const qlx_plan_request_t& req, qlx_format_desc_t
     const bool alpha = cur->depth[3] != 0 && out->depth[3] != 0;
     int32_t code;
     if (!qlx_is_444(cur)) {
-        static const int32_t w2[9] = {QLX_FORMAT_YV16, QLX_FORMAT_W209, QLX_FORMAT_W210, QLX_FORMAT_W211, QLX_FORMAT_W212,
-                                      QLX_FORMAT_W213, QLX_FORMAT_W214, QLX_FORMAT_W215, QLX_FORMAT_W216};
-        static const int32_t w0[9] = {QLX_FORMAT_YV12, QLX_FORMAT_W009, QLX_FORMAT_W010, QLX_FORMAT_W011, QLX_FORMAT_W012,
-                                      QLX_FORMAT_W013, QLX_FORMAT_W014, QLX_FORMAT_W015, QLX_FORMAT_W016};
+        static const int32_t w2[9] = {QLX_FORMAT_YV16, QLX_FORMAT_W209, QLX_FORMAT_W210,
+                                      QLX_FORMAT_W211, QLX_FORMAT_W212, QLX_FORMAT_W213,
+                                      QLX_FORMAT_W214, QLX_FORMAT_W215, QLX_FORMAT_W216};
+        static const int32_t w0[9] = {QLX_FORMAT_YV12, QLX_FORMAT_W009, QLX_FORMAT_W010,
+                                      QLX_FORMAT_W011, QLX_FORMAT_W012, QLX_FORMAT_W013,
+                                      QLX_FORMAT_W014, QLX_FORMAT_W015, QLX_FORMAT_W016};
         if (qlx_is_422(cur) || qlx_is_420(cur)) {
             // A depth class without a planar layout cannot be described.
             if (c < 8 || c > 16) return QLX_STATUS_NOT_SUPPORTED;

@@ -53,6 +53,10 @@ struct Row {
 #define B1A {{1, 1}, {1, 1}, {1, 1}, {1, 1}}
 #define B2A {{2, 1}, {2, 1}, {2, 1}, {2, 1}}
 #define ONE(b, p) {{b, p}, {0, 0}, {0, 0}, {0, 0}}
+#define YUVC {Y, UV, N, N}
+#define YVUC {Y, VU, N, N}
+#define SEMI8 {{1, 1}, {2, 1}}
+#define SEMI16 {{2, 1}, {4, 1}}
 constexpr int32_t NT = QLX_FORMAT_UNKNOWN;  // no planar twin
 
 // clang-format off
@@ -119,17 +123,17 @@ const Row kRows[] = {
     {QLX_FORMAT_PLYUVA10, YUV_, 0, YVUA, 4, 0, {}, F444, B2A, 0, 10, true, false, QLX_FORMAT_PLYUVA10},
     {QLX_FORMAT_PLYUVA16, YUV_, 0, YVUA, 4, 0, {}, F444, B2A, 0, 16, true, false, QLX_FORMAT_PLYUVA16},
     // Luma plane and interleaved chroma plane
-    {QLX_FORMAT_NV12, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F420, {{1, 1}, {2, 1}}, 0, 8, false, false, QLX_FORMAT_YV12},
-    {QLX_FORMAT_NV21, YUV_, 1, {Y, VU, N, N}, 2, 0, {0, mUV}, F420, {{1, 1}, {2, 1}}, 0, 8, false, false, QLX_FORMAT_YV12},
-    {QLX_FORMAT_NV24, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F444, {{1, 1}, {2, 1}}, 0, 8, false, false, NT},
-    {QLX_FORMAT_P010, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F420, {{2, 1}, {4, 1}}, 0, 10, false, false, NT},
-    {QLX_FORMAT_P016, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F420, {{2, 1}, {4, 1}}, 0, 16, false, false, NT},
-    {QLX_FORMAT_010P, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F420, {{2, 1}, {4, 1}}, 0, 10, false, false, NT},
-    {QLX_FORMAT_I107, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F420, {{2, 1}, {4, 1}}, 0, 10, false, false, NT},
-    {QLX_FORMAT_P210, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F422, {{2, 1}, {4, 1}}, 0, 10, false, false, NT},
-    {QLX_FORMAT_P216, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F422, {{2, 1}, {4, 1}}, 0, 16, false, false, NT},
-    {QLX_FORMAT_210P, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F422, {{2, 1}, {4, 1}}, 0, 10, false, false, NT},
-    {QLX_FORMAT_I108, YUV_, 1, {Y, UV, N, N}, 2, 0, {0, mUV}, F422, {{2, 1}, {4, 1}}, 0, 10, false, false, NT},
+    {QLX_FORMAT_NV12, YUV_, 1, YUVC, 2, 0, {0, mUV}, F420, SEMI8, 0, 8, false, false, QLX_FORMAT_YV12},
+    {QLX_FORMAT_NV21, YUV_, 1, YVUC, 2, 0, {0, mUV}, F420, SEMI8, 0, 8, false, false, QLX_FORMAT_YV12},
+    {QLX_FORMAT_NV24, YUV_, 1, YUVC, 2, 0, {0, mUV}, F444, SEMI8, 0, 8, false, false, NT},
+    {QLX_FORMAT_P010, YUV_, 1, YUVC, 2, 0, {0, mUV}, F420, SEMI16, 0, 10, false, false, NT},
+    {QLX_FORMAT_P016, YUV_, 1, YUVC, 2, 0, {0, mUV}, F420, SEMI16, 0, 16, false, false, NT},
+    {QLX_FORMAT_010P, YUV_, 1, YUVC, 2, 0, {0, mUV}, F420, SEMI16, 0, 10, false, false, NT},
+    {QLX_FORMAT_I107, YUV_, 1, YUVC, 2, 0, {0, mUV}, F420, SEMI16, 0, 10, false, false, NT},
+    {QLX_FORMAT_P210, YUV_, 1, YUVC, 2, 0, {0, mUV}, F422, SEMI16, 0, 10, false, false, NT},
+    {QLX_FORMAT_P216, YUV_, 1, YUVC, 2, 0, {0, mUV}, F422, SEMI16, 0, 16, false, false, NT},
+    {QLX_FORMAT_210P, YUV_, 1, YUVC, 2, 0, {0, mUV}, F422, SEMI16, 0, 10, false, false, NT},
+    {QLX_FORMAT_I108, YUV_, 1, YUVC, 2, 0, {0, mUV}, F422, SEMI16, 0, 10, false, false, NT},
     // Packed RGB
     {QLX_FORMAT_BGRA, RGB_, 1, PK, 1, 1, {mRGBA}, F444, ONE(4, 1), 0, 8, true, false, NT},
     {QLX_FORMAT_ARGB, RGB_, 1, PK, 1, 1, {mRGBA}, F444, ONE(4, 1), 0, 8, true, false, NT},

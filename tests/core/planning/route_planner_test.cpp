@@ -333,7 +333,8 @@ TEST(RoutePlanner, ScalingCascadeSizes) {
                 const qlx_format_desc_t& d = p.out(k);
                 EXPECT_EQ(vertical ? d.heights[j] : d.widths[j], s.sizes[m]) << "plane " << j << " stage " << m;
                 // Planes not yet scaled keep the source size.
-                for (int q = j + 1; q < 3; ++q) EXPECT_EQ(vertical ? d.heights[q] : d.widths[q], int32_t(vertical ? s.sh : s.sw));
+                const int32_t source_size = int32_t(vertical ? s.sh : s.sw);
+                for (int q = j + 1; q < 3; ++q) EXPECT_EQ(vertical ? d.heights[q] : d.widths[q], source_size);
             }
     }
 }
