@@ -24,21 +24,33 @@ void pk_to_pk(uint8_t* d, const uint8_t* s, int32_t n) {
     }
 }
 
-// Packed -> YV16, 8 pixels per iteration; 8- and 4-byte stores only.
+// Packed -> YV16, 8 pixels per step: one byte shuffle sorts 8 pixels into
+// 8 luma, 4 U and 4 V bytes; 16 pixels per pass while the count allows,
+// then one 8-pixel pass.  Ordinary stores only (no member differs).
 template <qlx_pk422_layout L>
 void pk_to_planar(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n) {
-    constexpr bool luma_even = L.y0 == 0;
-    constexpr bool u_first = L.u < L.v;
-    const __m128i lo_byte = _mm_set1_epi16(0x00FF), lo_word = _mm_set1_epi32(0xFFFF);
-    for (; n > 0; n -= 8, s += 16, y += 8, u += 4, v += 4) {
-        const __m128i x = ld16(s);
-        const __m128i even = _mm_and_si128(x, lo_byte), odd = _mm_srli_epi16(x, 8);
-        const __m128i yw = luma_even ? even : odd, cw = luma_even ? odd : even;
-        st8(y, _mm_packus_epi16(yw, yw));
-        const __m128i c0 = _mm_and_si128(cw, lo_word), c1 = _mm_srli_epi32(cw, 16);
-        const __m128i c = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_setzero_si128());
-        st4(u_first ? u : v, c);
-        st4(u_first ? v : u, _mm_srli_si128(c, 4));
+    int8_t c[16];
+    for (int g = 0; g < 4; ++g) {
+        c[2 * g] = int8_t(4 * g + L.y0);
+        c[2 * g + 1] = int8_t(4 * g + L.y1);
+        c[8 + g] = int8_t(4 * g + L.u);
+        c[12 + g] = int8_t(4 * g + L.v);
+    }
+    const __m128i sort = ctrl(c);
+    int32_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_shuffle_epi8(ld16(s + 2 * k), sort);
+        const __m128i b = _mm_shuffle_epi8(ld16(s + 2 * k + 16), sort);
+        plain::put(y + k, _mm_unpacklo_epi64(a, b));
+        const __m128i uv = _mm_shuffle_epi32(_mm_unpackhi_epi64(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+        st8(u + k / 2, uv);
+        st8(v + k / 2, _mm_srli_si128(uv, 8));
+    }
+    if (k < n) {
+        const __m128i a = _mm_shuffle_epi8(ld16(s + 2 * k), sort);
+        st8(y + k, a);
+        st4(u + k / 2, _mm_srli_si128(a, 8));
+        st4(v + k / 2, _mm_srli_si128(a, 12));
     }
 }
 

@@ -9,18 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/kernel_table/kernel_shapes.h"
+
 namespace qlx {
 
-using qlx_yuv_kernel_1_1 = void(uint8_t* dst, const uint8_t* src, int32_t n, const void* rec);
-using qlx_yuv_kernel_1_3 = void(uint8_t* dst_y, uint8_t* dst_v, uint8_t* dst_u, const uint8_t* src,
-                                int32_t n, const void* rec);
-using qlx_yuv_kernel_1_4 = void(uint8_t* dst_y, uint8_t* dst_v, uint8_t* dst_u, uint8_t* dst_a,
-                                const uint8_t* src, int32_t n, const void* rec);
-using qlx_yuv_kernel_3_1 = void(uint8_t* dst, const uint8_t* src_y, const uint8_t* src_v,
-                                const uint8_t* src_u, int32_t n, const void* rec);
-using qlx_yuv_kernel_4_1 = void(uint8_t* dst, const uint8_t* src_y, const uint8_t* src_v,
-                                const uint8_t* src_u, const uint8_t* src_a, int32_t n,
-                                const void* rec);
+// The row-kernel shapes of the kernel table, by plane counts.
+using qlx_yuv_kernel_1_1 = qlx_kernel_1_1_t;
+using qlx_yuv_kernel_1_3 = qlx_kernel_1_3_t;
+using qlx_yuv_kernel_1_4 = qlx_kernel_1_4_t;
+using qlx_yuv_kernel_3_1 = qlx_kernel_3_1_t;
+using qlx_yuv_kernel_4_1 = qlx_kernel_4_1_t;
 
 namespace yuvp {
 
