@@ -73,8 +73,11 @@ void RecordingCallbacks::on_info(void* user, const char* fmt, ...) { QLX_TEST_RE
 #undef QLX_TEST_RECORD
 
 void* RecordingCallbacks::on_alloc(void* user, uint64_t size, int32_t) {
-    ++static_cast<RecordingCallbacks*>(user)->allocations;
-    return std::malloc(size_t(size));
+    auto* r = static_cast<RecordingCallbacks*>(user);
+    if (++r->attempts == r->fail_at) return nullptr;
+    void* p = std::malloc(size_t(size));
+    if (p) ++r->allocations;
+    return p;
 }
 
 void RecordingCallbacks::on_free(void* user, void* block) {

@@ -41,8 +41,10 @@ public:
     void clear() { msgs_.clear(); }
 
     // Counts of allocate and deallocate calls that went through this record.
-    long allocations = 0;
+    long allocations = 0;    // successful allocations
     long deallocations = 0;
+    long attempts = 0;       // allocate calls, failed ones included
+    long fail_at = 0;        // the allocate call (1-based) that fails; 0: none
 
 private:
     static void on_error(void* user, const char* fmt, ...);

@@ -1,0 +1,28 @@
+// The conversion driver shared by the synchronous and the asynchronous path.
+#pragma once
+
+#include "core/instance.h"
+#include "core/planning/slice_run.h"
+#include "qlx.h"
+
+namespace qlx {
+
+// Converts one request on an instance.  Synchronous: returns when the target
+// is written.  Asynchronous: sends every slice to the pool and returns 0 (the
+// last slice finishes the task).
+int32_t qlx_convert_frame(qlx_t* instance, const qlx_frame_s* target, const qlx_frame_s* source,
+                          const qlx_config_s* config, bool asynchronous);
+
+// Releases the plans of an instance (after a failure and before re-planning).
+void qlx_release_instance_plans(qlx_t* instance);
+
+// Number of slices for a request (the working frames, after the stripes).
+int32_t qlx_slice_count(const qlx_t* instance, const qlx_frame_s& source, const qlx_frame_s& target,
+                        const qlx_config_s& config);
+
+// Hooks of the asynchronous machinery (defined with it).
+void qlx_async_begin_task(qlx_t* instance, int32_t slices);
+int32_t qlx_async_skip_rows(qlx_slice_run_t* run);
+void qlx_async_slice_finished(qlx_slice_run_t* run);
+
+}  // namespace qlx
