@@ -723,3 +723,30 @@ TEST(CheckSettingsCore, NormalisedContext) {
     qlx::qlx_init_callbacks(rec.callbacks(), &ctx);
     EXPECT_EQ(std::memcmp(&ctx, rec.callbacks(), sizeof ctx), 0);
 }
+
+// The last layout steps guard descriptions that the registry's own frame-size
+// test already covers for every format; a description of our own reaches them.
+TEST(CheckSettingsCore, LayoutAgainstItsDescription) {
+    struct C {
+        std::function<void(qlx::qlx_format_desc_t&)> edit;
+        const char* msg;
+    };
+    const C cases[] = {
+        {[](auto& d) { d.depth[0] = 200; }, "Stride is too short for specified bit depth."},
+        {[](auto& d) { d.factors[2][1] = 3; }, "Frame width (64) is not multiple of horizontal sample's frequency."},
+        {[](auto& d) { d.factors[1][0] = 3; }, "Frame height (16) is not multiple of vertical sample's frequency."},
+        {[](auto& d) { d.factors[3][0] = 0; d.factors[3][1] = 0; }, nullptr},
+    };
+    for (const C& c : cases) {
+        const qlx_frame_s f = make_frame(QLX_FORMAT_YUY2, 64, 16);
+        qlx::qlx_format_desc_t d;
+        ASSERT_EQ(qlx::qlx_describe_format(&d, f.format, FULL), 0);
+        c.edit(d);
+        RecordingCallbacks rec;
+        qlx::qlx_msg_ctx_t ctx;
+        qlx::qlx_init_callbacks(rec.callbacks(), &ctx);
+        EXPECT_EQ(qlx::qlx_check_frame_layout(&ctx, &d, &f, false), c.msg ? 2 : 0);
+        const std::vector<Msg> want = c.msg ? std::vector<Msg>{E(c.msg)} : std::vector<Msg>{};
+        EXPECT_EQ(rec.messages(), want) << to_string(rec.messages());
+    }
+}
