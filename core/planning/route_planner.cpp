@@ -173,7 +173,9 @@ public:
         init();
         decide();
         req_.ops = mask_;
-        const int32_t st = emit();
+        // A transfer pair without an HDR conversion has no route (the
+        // settings check normally refuses it first).
+        const int32_t st = hdr_kind_ == QLX_HDR_UNSUPPORTED ? int32_t(QLX_STATUS_NOT_SUPPORTED) : emit();
         if (st != QLX_STATUS_OK) {
             for (int k = 0; k < QLX_MAX_STAGES; ++k) req_.stages[k] = STAGE_END;
             *req_.stage_count = 0;
@@ -208,8 +210,8 @@ private:
         const qlx_format_desc_t& t = tgt_;
         uint32_t m = 0;
         if (cfg.deinterlacing_method != 0) m |= PLAN_OP_DEINTERLACE;
-        if (qlx_hdr_conversion_kind(src_col_.transfer_characteristics, tgt_col_.transfer_characteristics) != 0)
-            m |= PLAN_OP_HDR;
+        hdr_kind_ = qlx_hdr_conversion_kind(src_col_.transfer_characteristics, tgt_col_.transfer_characteristics);
+        if (hdr_kind_ != QLX_HDR_NONE) m |= PLAN_OP_HDR;
         if (!(s.model == QLX_MODEL_XYZ && t.model == QLX_MODEL_XYZ) && colorimetry_differs(src_col_, tgt_col_))
             m |= PLAN_OP_COLORIMETRY;
         if (req_.overlay_count > 0) m |= PLAN_OP_OVERLAY;
@@ -578,6 +580,7 @@ private:
     int32_t range_ = FULL;
     int32_t target_range_ = FULL;
     uint32_t mask_ = 0;
+    int32_t hdr_kind_ = QLX_HDR_NONE;
     int count_ = 0;
     bool marked_[4] = {};
 };

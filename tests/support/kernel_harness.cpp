@@ -325,7 +325,7 @@ private:
                     const std::string where = std::string(tier_name(t)) + " " + m.label + ", " + at(w, pattern);
                     for (size_t off : m.offsets) {
                         const size_t src_off = std::uniform_int_distribution<size_t>(0, 31)(rng_);
-                        const Output o = run_kernel(m.fn, c_.record_simd, w, src, off, src_off,
+                        const Output o = run_kernel(m.fn, case_record(c_, t), w, src, off, src_off,
                                                     (off & 1) != 0 ? 0xFF : 0x00, Fence::none);
                         const std::string here = where + ", destination offset " + std::to_string(off);
                         check_output(o, here);
@@ -333,7 +333,7 @@ private:
                     }
                     if (pattern == 0 && mult <= 2) {
                         for (Fence f : {Fence::at_end, Fence::at_start}) {
-                            const Output o = run_kernel(m.fn, c_.record_simd, w, src, 0, 0, 0x00, f);
+                            const Output o = run_kernel(m.fn, case_record(c_, t), w, src, 0, 0, 0x00, f);
                             check_output(o, where + ", fenced source");
                             same(ref.planes, o.planes, true, where + ", fenced source");
                         }
@@ -455,7 +455,7 @@ void run_row(const KernelCase& c, KernelTier tier, uint8_t* const* dst, const ui
                 uintptr_t bits = 0;
                 for (int p = 0; p < l.dst_count; ++p) bits |= reinterpret_cast<uintptr_t>(dst[p]);
                 const qlx_kernel_fn fn = (bits & 31) == 0 && ss.fn_nt != nullptr ? ss.fn_nt : ss.fn;
-                call_kernel(fn, l, dst, src, simd_n, c.record_simd);
+                call_kernel(fn, l, dst, src, simd_n, case_record(c, tier));
                 _mm_sfence();
             }
         }
@@ -513,6 +513,12 @@ void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng) {
         default: p[i] = words[i % sizeof words]; break;
         }
     }
+}
+
+const void* case_record(const KernelCase& c, KernelTier tier) {
+    if (tier == KernelTier::portable) return c.record_c;
+    if (tier == KernelTier::avx2 && c.record_avx2 != nullptr) return c.record_avx2;
+    return c.record_simd;
 }
 
 void check_kernel_case(const KernelCase& c) { CaseChecker(c).run(); }

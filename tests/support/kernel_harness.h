@@ -96,7 +96,8 @@ struct KernelCase {
     KernelSanitiser sanitise = nullptr;
     KernelReference reference = nullptr;
     const void* record_c = nullptr;     // handed to the portable kernel
-    const void* record_simd = nullptr;  // handed to the SIMD kernels
+    const void* record_simd = nullptr;  // handed to the SSE kernels (and AVX2 ones without record_avx2)
+    const void* record_avx2 = nullptr;  // handed to the AVX2 kernels when their block differs
     KernelAccept accept = nullptr;      // null: bit-exact
     const char* label = nullptr;        // suffix of the test name
 };
@@ -149,6 +150,9 @@ private:
 // 16-bit words.
 constexpr int kPatternCount = 5;
 void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng);
+
+// The record a tier's kernels receive.
+const void* case_record(const KernelCase& c, KernelTier tier);
 
 // Runs every check above on one case.
 void check_kernel_case(const KernelCase& c);

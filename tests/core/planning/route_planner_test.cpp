@@ -376,6 +376,16 @@ TEST(RoutePlanner, RefusesRoutesThroughEmptyEntries) {
     EXPECT_EQ(p216.status, QLX_STATUS_NOT_SUPPORTED);
 }
 
+TEST(RoutePlanner, RefusesTransferPairsWithoutHdrConversion) {
+    Options o;
+    o.dst_transfer = TRANSFER_ARIB_STD_B67;  // SDR to HLG
+    Plan p(QLX_FORMAT_W416, QLX_FORMAT_W416, o);
+    EXPECT_EQ(p.status, QLX_STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(p.count, 0);
+    o.src_transfer = TRANSFER_SMPTE2084;  // PQ to HLG
+    EXPECT_EQ(Plan(QLX_FORMAT_W416, QLX_FORMAT_W416, o).status, QLX_STATUS_OK);
+}
+
 TEST(RoutePlanner, RefusesUnscalableZeroSizes) {
     Options o;
     o.sw = 0;
