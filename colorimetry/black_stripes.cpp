@@ -70,45 +70,30 @@ int32_t qlx_check_black_stripes(const qlx_msg_ctx_t* ctx, qlx_config_s* cfg, con
         QLX_ERROR(ctx, "FOURCC is unknown.");
         return QLX_STATUS_INVALID_ARGUMENT;
     }
-    const uint32_t sl = v210 ? 48 : g;
-    if (L % sl != 0) {
-        QLX_ERROR(ctx, "Left black stripes count should be a multiply of %d.", int32_t(sl));
-        if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "Left black stripes count was adjusted from %d to %d.", int32_t(L), int32_t(L - L % sl));
-        L -= L % sl;
+    // A count off its step: the error, then (adjusting) the count rounded
+    // down with its warning.  False when the check must fail.
+    auto multiple_of = [&](uint32_t& count, uint32_t step, const char* side) {
+        if (count % step == 0) return true;
+        QLX_ERROR(ctx, "%s black stripes count should be a multiply of %d.", side, int32_t(step));
+        if (!adjust) return false;
+        QLX_WARNING(ctx, "%s black stripes count was adjusted from %d to %d.", side, int32_t(count),
+                    int32_t(count - count % step));
+        count -= count % step;
         store();
         result = QLX_STATUS_ADJUSTED;
-    }
+        return true;
+    };
+    const uint32_t sl = v210 ? 48 : g;
+    if (!multiple_of(L, sl, "Left")) return QLX_STATUS_INVALID_ARGUMENT;
     if (v210 && (W - R) % 48 != 0) {
         QLX_ERROR(ctx, "Visible frame width must be multiple of %d for v210 colorspace.", 48);
         return QLX_STATUS_INVALID_ARGUMENT;
     }
     const uint32_t sr = v210 ? 2 : g;
-    if (R % sr != 0) {
-        QLX_ERROR(ctx, "Right black stripes count should be a multiply of %d.", int32_t(sr));
-        if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "Right black stripes count was adjusted from %d to %d.", int32_t(R), int32_t(R - R % sr));
-        R -= R % sr;
-        store();
-        result = QLX_STATUS_ADJUSTED;
-    }
+    if (!multiple_of(R, sr, "Right")) return QLX_STATUS_INVALID_ARGUMENT;
     const uint32_t v = uint32_t(qlx_format_v_subsampling(code));
-    if (T % v != 0) {
-        QLX_ERROR(ctx, "Top black stripes count should be a multiply of %d.", int32_t(v));
-        if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "Top black stripes count was adjusted from %d to %d.", int32_t(T), int32_t(T - T % v));
-        T -= T % v;
-        store();
-        result = QLX_STATUS_ADJUSTED;
-    }
-    if (B % v != 0) {
-        QLX_ERROR(ctx, "Bottom black stripes count should be a multiply of %d.", int32_t(v));
-        if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "Bottom black stripes count was adjusted from %d to %d.", int32_t(B), int32_t(B - B % v));
-        B -= B % v;
-        store();
-        result = QLX_STATUS_ADJUSTED;
-    }
+    if (!multiple_of(T, v, "Top")) return QLX_STATUS_INVALID_ARGUMENT;
+    if (!multiple_of(B, v, "Bottom")) return QLX_STATUS_INVALID_ARGUMENT;
 
     const qlx_color_space_base_info_s* own = qlx_format_descriptor(code);
     const uint32_t fc = own ? first_row_named(own->name) : 0;
@@ -119,27 +104,19 @@ int32_t qlx_check_black_stripes(const qlx_msg_ctx_t* ctx, qlx_config_s* cfg, con
               int32_t(Hv), name ? name : "");
     if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
     QLX_WARNING(ctx, "Trying to resolve with frame black stripes adjustment.");
+    // One step off a stripe, reported as the count checks report it.
+    auto step_off = [&](uint32_t& count, uint32_t step, const char* side) {
+        const uint32_t nc = count >= step ? count - step : 0;
+        QLX_WARNING(ctx, "%s black stripes count was adjusted from %d to %d.", side, int32_t(count), int32_t(nc));
+        count = nc;
+    };
     if (Wv == 0) {
-        if (R != 0) {
-            const uint32_t nr = R >= sr ? R - sr : 0;
-            QLX_WARNING(ctx, "Right black stripes count was adjusted from %d to %d.", int32_t(R), int32_t(nr));
-            R = nr;
-        } else if (L != 0) {
-            const uint32_t nl = L >= sl ? L - sl : 0;
-            QLX_WARNING(ctx, "Left black stripes count was adjusted from %d to %d.", int32_t(L), int32_t(nl));
-            L = nl;
-        }
+        if (R != 0) step_off(R, sr, "Right");
+        else if (L != 0) step_off(L, sl, "Left");
     }
     if (Hv == 0) {
-        if (B != 0) {
-            const uint32_t nb = B >= v ? B - v : 0;
-            QLX_WARNING(ctx, "Bottom black stripes count was adjusted from %d to %d.", int32_t(B), int32_t(nb));
-            B = nb;
-        } else if (T != 0) {
-            const uint32_t nt = T >= v ? T - v : 0;
-            QLX_WARNING(ctx, "Top black stripes count was adjusted from %d to %d.", int32_t(T), int32_t(nt));
-            T = nt;
-        }
+        if (B != 0) step_off(B, v, "Bottom");
+        else if (T != 0) step_off(T, v, "Top");
     }
     store();
     Wv = W - R - L;

@@ -244,6 +244,17 @@ void report_custom_primaries(const qlx_msg_ctx_t* ctx, const qlx_colorimetry_s* 
     }
 }
 
+void report_invalid_code(const qlx_msg_ctx_t* ctx, const char* w, const char* what, const char* (*name_of)(int32_t),
+                         int32_t code) {
+    QLX_ERROR(ctx, "The %s %s '%s' (%d) is invalid.", w, what, name_of(code), code);
+}
+
+void report_set_automatic(const qlx_msg_ctx_t* ctx, const char* w, const char* what, const char* (*name_of)(int32_t),
+                          int32_t code) {
+    QLX_WARNING(ctx, "The %s %s value was adjusted from '%s' (%d) to '%s' (%d).", w, what, name_of(code), code,
+                name_of(kAuto), kAuto);
+}
+
 }  // namespace
 
 int32_t qlx_check_colorimetry_side(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* r, bool adjust, bool no_hdr,
@@ -252,18 +263,16 @@ int32_t qlx_check_colorimetry_side(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* 
 
     const int32_t p = r->color_primaries;
     if (!qlx_primaries_valid(p)) {
-        QLX_ERROR(ctx, "The %s color primaries '%s' (%d) is invalid.", w, qlx_primaries_name(p), p);
+        report_invalid_code(ctx, w, "color primaries", qlx_primaries_name, p);
         if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "The %s color primaries value was adjusted from '%s' (%d) to '%s' (%d).", w,
-                    qlx_primaries_name(p), p, qlx_primaries_name(kAuto), kAuto);
+        report_set_automatic(ctx, w, "color primaries", qlx_primaries_name, p);
         r->color_primaries = kAuto;
         result = QLX_STATUS_ADJUSTED;
     } else if (p == kCustom) {
         if (const int fault = custom_primaries_fault(r)) {
             report_custom_primaries(ctx, r, w, fault);
             if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-            QLX_WARNING(ctx, "The %s color primaries value was adjusted from '%s' (%d) to '%s' (%d).", w,
-                        qlx_primaries_name(p), p, qlx_primaries_name(kAuto), kAuto);
+            report_set_automatic(ctx, w, "color primaries", qlx_primaries_name, p);
             r->color_primaries = kAuto;
             result = QLX_STATUS_ADJUSTED;
         }
@@ -271,10 +280,9 @@ int32_t qlx_check_colorimetry_side(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* 
 
     const int32_t m = r->matrix_coefficients;
     if (!qlx_matrix_valid(m)) {
-        QLX_ERROR(ctx, "The %s matrix coefficients '%s' (%d) is invalid.", w, qlx_matrix_name(m), m);
+        report_invalid_code(ctx, w, "matrix coefficients", qlx_matrix_name, m);
         if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "The %s matrix coefficients value was adjusted from '%s' (%d) to '%s' (%d).", w,
-                    qlx_matrix_name(m), m, qlx_matrix_name(kAuto), kAuto);
+        report_set_automatic(ctx, w, "matrix coefficients", qlx_matrix_name, m);
         r->matrix_coefficients = kAuto;
         result = QLX_STATUS_ADJUSTED;
     } else if (m == kCustom) {
@@ -297,8 +305,7 @@ int32_t qlx_check_colorimetry_side(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* 
                           w, tr.c_str(), tb.c_str());
             }
             if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-            QLX_WARNING(ctx, "The %s matrix coefficients value was adjusted from '%s' (%d) to '%s' (%d).", w,
-                        qlx_matrix_name(m), m, qlx_matrix_name(kAuto), kAuto);
+            report_set_automatic(ctx, w, "matrix coefficients", qlx_matrix_name, m);
             r->matrix_coefficients = kAuto;
             result = QLX_STATUS_ADJUSTED;
         }
@@ -306,36 +313,34 @@ int32_t qlx_check_colorimetry_side(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* 
 
     const int32_t t = r->transfer_characteristics;
     if (!qlx_transfer_valid(t)) {
-        QLX_ERROR(ctx, "The %s transfer characteristics '%s' (%d) is invalid.", w, qlx_transfer_name(t), t);
+        report_invalid_code(ctx, w, "transfer characteristics", qlx_transfer_name, t);
         if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-        QLX_WARNING(ctx, "The %s transfer characteristics value was adjusted from '%s' (%d) to '%s' (%d).", w,
-                    qlx_transfer_name(t), t, qlx_transfer_name(kAuto), kAuto);
+        report_set_automatic(ctx, w, "transfer characteristics", qlx_transfer_name, t);
         r->transfer_characteristics = kAuto;
         result = QLX_STATUS_ADJUSTED;
     }
 
     if (r->content_light_level_present != 0 && !no_hdr) {
         constexpr uint32_t kMaxLevel = 10000;
-        const uint32_t cll = r->max_content_light_level;
-        if (cll > kMaxLevel) {
-            QLX_ERROR(ctx, "The %s maximum content light level is out of range: %i. Valid range: [%i, %i].", w,
-                      int32_t(cll), 0, int32_t(kMaxLevel));
-            if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-            QLX_WARNING(ctx, "The %s maximum content light level was adjusted from %i to %i.", w, int32_t(cll),
-                        int32_t(kMaxLevel));
-            r->max_content_light_level = kMaxLevel;
+        // Read and written by value: the record is only 2-byte aligned.
+        auto level = [&](uint32_t value, const char* what, bool& replaced) {
+            replaced = false;
+            if (value <= kMaxLevel) return true;
+            QLX_ERROR(ctx, "The %s %s is out of range: %i. Valid range: [%i, %i].", w, what, int32_t(value), 0,
+                      int32_t(kMaxLevel));
+            if (!adjust) return false;
+            QLX_WARNING(ctx, "The %s %s was adjusted from %i to %i.", w, what, int32_t(value), int32_t(kMaxLevel));
+            replaced = true;
             result = QLX_STATUS_ADJUSTED;
-        }
-        const uint32_t fall = r->max_pic_average_light_level;
-        if (fall > kMaxLevel) {
-            QLX_ERROR(ctx, "The %s maximum picture-average light level is out of range: %i. Valid range: [%i, %i].",
-                      w, int32_t(fall), 0, int32_t(kMaxLevel));
-            if (!adjust) return QLX_STATUS_INVALID_ARGUMENT;
-            QLX_WARNING(ctx, "The %s maximum picture-average light level was adjusted from %i to %i.", w,
-                        int32_t(fall), int32_t(kMaxLevel));
-            r->max_pic_average_light_level = kMaxLevel;
-            result = QLX_STATUS_ADJUSTED;
-        }
+            return true;
+        };
+        bool replaced = false;
+        if (!level(r->max_content_light_level, "maximum content light level", replaced))
+            return QLX_STATUS_INVALID_ARGUMENT;
+        if (replaced) r->max_content_light_level = kMaxLevel;
+        if (!level(r->max_pic_average_light_level, "maximum picture-average light level", replaced))
+            return QLX_STATUS_INVALID_ARGUMENT;
+        if (replaced) r->max_pic_average_light_level = kMaxLevel;
     }
 
     if (r->display_metadata_present != 0) {
@@ -405,22 +410,29 @@ int32_t qlx_check_colorimetry_pair(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* 
     return result;
 }
 
+void qlx_copy_custom_primaries(qlx_colorimetry_s* to, const qlx_colorimetry_s* from) {
+    to->red_x = from->red_x;
+    to->red_y = from->red_y;
+    to->green_x = from->green_x;
+    to->green_y = from->green_y;
+    to->blue_x = from->blue_x;
+    to->blue_y = from->blue_y;
+    to->white_x = from->white_x;
+    to->white_y = from->white_y;
+}
+
+void qlx_copy_custom_matrix(qlx_colorimetry_s* to, const qlx_colorimetry_s* from) {
+    to->kyr = from->kyr;
+    to->kyb = from->kyb;
+}
+
 void qlx_resolve_automatic(qlx_colorimetry_s* self, qlx_colorimetry_s* other) {
     if (self->color_primaries == kAuto) {
         if (other->color_primaries == kAuto) {
             self->color_primaries = other->color_primaries = 1;
         } else {
             self->color_primaries = other->color_primaries;
-            if (other->color_primaries == kCustom) {
-                self->red_x = other->red_x;
-                self->red_y = other->red_y;
-                self->green_x = other->green_x;
-                self->green_y = other->green_y;
-                self->blue_x = other->blue_x;
-                self->blue_y = other->blue_y;
-                self->white_x = other->white_x;
-                self->white_y = other->white_y;
-            }
+            if (other->color_primaries == kCustom) qlx_copy_custom_primaries(self, other);
         }
     }
     if (self->transfer_characteristics == kAuto) {
@@ -435,10 +447,7 @@ void qlx_resolve_automatic(qlx_colorimetry_s* self, qlx_colorimetry_s* other) {
             self->matrix_coefficients = other->matrix_coefficients = 1;
         } else {
             self->matrix_coefficients = other->matrix_coefficients;
-            if (other->matrix_coefficients == kCustom) {
-                self->kyr = other->kyr;
-                self->kyb = other->kyb;
-            }
+            if (other->matrix_coefficients == kCustom) qlx_copy_custom_matrix(self, other);
         }
     }
 }

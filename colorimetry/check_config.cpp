@@ -150,36 +150,16 @@ int32_t qlx_reconcile_code(const qlx_msg_ctx_t* ctx, const char* what, bool (*is
     return QLX_STATUS_ADJUSTED;
 }
 
-namespace {
-
-// A custom code taken from the other side brings the other side's numbers
-// with it: the side's own numbers were never validated.
-void copy_custom_primaries(qlx_colorimetry_s* to, const qlx_colorimetry_s* from) {
-    to->red_x = from->red_x;
-    to->red_y = from->red_y;
-    to->green_x = from->green_x;
-    to->green_y = from->green_y;
-    to->blue_x = from->blue_x;
-    to->blue_y = from->blue_y;
-    to->white_x = from->white_x;
-    to->white_y = from->white_y;
-}
-
-void copy_custom_matrix(qlx_colorimetry_s* to, const qlx_colorimetry_s* from) {
-    to->kyr = from->kyr;
-    to->kyb = from->kyb;
-}
-
-}  // namespace
-
 int32_t qlx_check_colorimetry_conversion(const qlx_msg_ctx_t* ctx, qlx_colorimetry_s* d, qlx_colorimetry_s* s,
                                          int32_t* hdr_kind, bool adjust) {
     int32_t result = QLX_STATUS_OK;
     int32_t sc = s->color_primaries, dc = d->color_primaries;
     int32_t st = qlx_reconcile_code(ctx, "color primaries", qlx_primaries_unsupported, qlx_primaries_name, &sc, &dc,
                                     adjust);
-    if (sc == COLOR_PRIMARIES_CUSTOM && s->color_primaries != sc) copy_custom_primaries(s, d);
-    if (dc == COLOR_PRIMARIES_CUSTOM && d->color_primaries != dc) copy_custom_primaries(d, s);
+    // A custom code taken from the other side brings the other side's
+    // numbers with it: this side's own numbers were never validated.
+    if (sc == COLOR_PRIMARIES_CUSTOM && s->color_primaries != sc) qlx_copy_custom_primaries(s, d);
+    if (dc == COLOR_PRIMARIES_CUSTOM && d->color_primaries != dc) qlx_copy_custom_primaries(d, s);
     s->color_primaries = sc;
     d->color_primaries = dc;
     if (qlx_check_fails(st, result)) return result;
@@ -187,8 +167,8 @@ int32_t qlx_check_colorimetry_conversion(const qlx_msg_ctx_t* ctx, qlx_colorimet
     sc = s->matrix_coefficients;
     dc = d->matrix_coefficients;
     st = qlx_reconcile_code(ctx, "matrix coefficients", qlx_matrix_unsupported, qlx_matrix_name, &sc, &dc, adjust);
-    if (sc == MATRIX_CUSTOM && s->matrix_coefficients != sc) copy_custom_matrix(s, d);
-    if (dc == MATRIX_CUSTOM && d->matrix_coefficients != dc) copy_custom_matrix(d, s);
+    if (sc == MATRIX_CUSTOM && s->matrix_coefficients != sc) qlx_copy_custom_matrix(s, d);
+    if (dc == MATRIX_CUSTOM && d->matrix_coefficients != dc) qlx_copy_custom_matrix(d, s);
     s->matrix_coefficients = sc;
     d->matrix_coefficients = dc;
     if (qlx_check_fails(st, result)) return result;

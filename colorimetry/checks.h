@@ -70,6 +70,10 @@ int32_t qlx_reconcile_code(const qlx_msg_ctx_t* ctx, const char* what, bool (*is
 // codes both become 1).
 void qlx_resolve_automatic(qlx_colorimetry_s* self, qlx_colorimetry_s* other);
 
+// Copy the eight chromaticities, or Kr and Kb, of a custom code.
+void qlx_copy_custom_primaries(qlx_colorimetry_s* to, const qlx_colorimetry_s* from);
+void qlx_copy_custom_matrix(qlx_colorimetry_s* to, const qlx_colorimetry_s* from);
+
 const char* qlx_primaries_name(int32_t code);
 const char* qlx_matrix_name(int32_t code);
 const char* qlx_transfer_name(int32_t code);
