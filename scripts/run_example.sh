@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure_tools.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLX_BUILD_TESTS=OFF -DQLX_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release --target qlx_example
+cmake -S . -B build/example -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLX_BUILD_TESTS=OFF -DQLX_BUILD_BENCH=OFF >/dev/null
+cmake --build build/example --target qlx_example
 mkdir -p out
 cd out
-../build/release/examples/qlx_example
+../build/example/examples/qlx_example
