@@ -169,3 +169,24 @@ TEST(RepackLumaOnly, NeutralChromaAndBack) {
             EXPECT_TRUE(pl.guards_intact() && back.guards_intact());
         }
 }
+
+// Destinations without alpha drop the source's alpha, whatever it holds.
+TEST(RepackYuv444, AlphaDroppedByDestinationsWithoutIt) {
+    std::mt19937 rng(26);
+    struct Case {
+        int packed, with_alpha, without_alpha;
+    };
+    for (const Case& c : {Case{QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8, QLX_FORMAT_YV24},
+                          Case{QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8, QLX_FORMAT_YV24},
+                          Case{QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16, QLX_FORMAT_W416},
+                          Case{QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10, QLX_FORMAT_W410}})
+        for (Tier t : kTiers) {
+            SCOPED_TRACE(testing::Message() << c.packed << " " << tier_name(t));
+            Row pk(c.packed, 37), a(c.with_alpha, 37), noa(c.without_alpha, 37);
+            pk.randomise(rng);
+            run(t, a, pk);
+            run(t, noa, pk);
+            for (int p = 0; p < 3; ++p) EXPECT_EQ(noa.bytes_of(p), a.bytes_of(p));
+            EXPECT_TRUE(noa.guards_intact());
+        }
+}
