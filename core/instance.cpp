@@ -14,8 +14,17 @@ namespace qlx {
 
 // ---- base, configuration copy ----------------------------------------------
 
+namespace {
+// Where the tag sits inside every handle and instance, recorded by the first
+// one made.
+std::atomic<ptrdiff_t> g_tag_offset{0};
+}  // namespace
+
 qlx_base_instance_t::qlx_base_instance_t(const qlx_callbacks_s& normalised, uint32_t tag)
-    : CExtAllocator(&normalised), type_tag(tag), callbacks(normalised) {}
+    : CExtAllocator(&normalised), type_tag(tag), callbacks(normalised) {
+    g_tag_offset.store(reinterpret_cast<unsigned char*>(&type_tag) - reinterpret_cast<unsigned char*>(this),
+                       std::memory_order_relaxed);
+}
 
 qlx_base_instance_t::~qlx_base_instance_t() { type_tag = 0; }
 
@@ -99,8 +108,14 @@ qlx_master_t::~qlx_master_t() = default;
 
 qlx_master_t* qlx_handle_from(qlx_handle_t handle) {
     if (!handle) return nullptr;
-    auto* base = reinterpret_cast<qlx_base_instance_t*>(handle);
-    return base->type_tag == QLX_TAG_MASTER ? static_cast<qlx_master_t*>(base) : nullptr;
+    // The tag is read as plain bytes: the pointer may not be one of ours, and
+    // must not be used as an object before the tag says it is a handle.
+    const ptrdiff_t tag_offset = g_tag_offset.load(std::memory_order_relaxed);
+    if (tag_offset == 0) return nullptr;  // no handle was ever made
+    uint32_t tag;
+    std::memcpy(&tag, reinterpret_cast<const unsigned char*>(handle) + tag_offset, sizeof tag);
+    if (tag != QLX_TAG_MASTER) return nullptr;
+    return static_cast<qlx_master_t*>(reinterpret_cast<qlx_base_instance_t*>(handle));
 }
 
 namespace {
