@@ -9,7 +9,9 @@
 namespace qlx {
 namespace {
 
+using yuvp::get;
 using yuvp::ld16;
+using yuvp::put;
 using yuvp::ld32;
 using yuvp::st16;
 using yuvp::st32;
@@ -24,16 +26,6 @@ constexpr pk444 L_AYUV{1, 3, 2, 0, 1};
 constexpr pk444 L_VUYA{2, 0, 1, 3, 1};
 constexpr pk444 L_Y416{1, 2, 0, 3, 2};
 
-template <int Bytes>
-uint32_t get(const uint8_t* p, intptr_t i) {
-    if constexpr (Bytes == 1) return p[i];
-    else return ld16(p, int32_t(i));
-}
-template <int Bytes>
-void put(uint8_t* p, intptr_t i, uint32_t x) {
-    if constexpr (Bytes == 1) p[i] = uint8_t(x);
-    else st16(p, int32_t(i), x);
-}
 
 // Packed -> planar; a null alpha plane drops alpha.
 template <pk444 L>

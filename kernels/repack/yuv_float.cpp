@@ -12,7 +12,9 @@
 namespace qlx {
 namespace {
 
+using yuvp::get;
 using yuvp::ld16;
+using yuvp::put;
 using yuvp::st16;
 
 float record_max(const void* rec) {
@@ -38,16 +40,6 @@ inline float ld_f(const uint8_t* p, intptr_t i) {
 }
 inline void st_f(uint8_t* p, intptr_t i, float f) { std::memcpy(p + 4 * i, &f, 4); }
 
-template <int Bytes>
-inline uint32_t get(const uint8_t* p, int32_t i) {
-    if constexpr (Bytes == 1) return p[i];
-    else return ld16(p, i);
-}
-template <int Bytes>
-inline void put(uint8_t* p, int32_t i, uint32_t x) {
-    if constexpr (Bytes == 1) p[i] = uint8_t(x);
-    else st16(p, i, x);
-}
 
 template <int Bytes>
 void from_float(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s, int32_t n,

@@ -39,6 +39,17 @@ inline uint32_t ld32(const uint8_t* p, int32_t i) {
 inline void st32(uint8_t* p, int32_t i, uint32_t v) {
     std::memcpy(p + 4 * static_cast<intptr_t>(i), &v, 4);
 }
+// Sample i of an 8-bit (Bytes = 1) or 16-bit (Bytes = 2) plane.
+template <int Bytes>
+inline uint32_t get(const uint8_t* p, intptr_t i) {
+    if constexpr (Bytes == 1) return p[i];
+    else return ld16(p, int32_t(i));
+}
+template <int Bytes>
+inline void put(uint8_t* p, intptr_t i, uint32_t x) {
+    if constexpr (Bytes == 1) p[i] = uint8_t(x);
+    else st16(p, int32_t(i), x);
+}
 
 }  // namespace yuvp
 }  // namespace qlx
