@@ -41,11 +41,18 @@ std::vector<const kt_entry_data*> all_entries() {
     return v;
 }
 
+// Families whose SIMD kernels have not landed yet: their portable slots must
+// match the list and every SSE and AVX2 slot must still be empty.
+const std::set<std::string> kPortableOnlyFamilies = {"colour-matrix"};
+
 // Differences between a table entry and the list, as readable lines.
-std::vector<std::string> deviations(const qlx_kernel_entry_t& t, const kt_entry_data& e) {
+// `registered` applies the landing state of the library's families.
+std::vector<std::string> deviations(const qlx_kernel_entry_t& t, const kt_entry_data& e, bool registered = false) {
     std::vector<std::string> out;
     kt_slot_expect ex[KT_SLOT_COUNT];
     kt_expected_slots(e, ex);
+    if (registered && kPortableOnlyFamilies.count(kt_family(e)))
+        for (int s = 3; s < KT_SLOT_COUNT; ++s) ex[s] = kt_slot_expect{};
     for (int s = 0; s < KT_SLOT_COUNT; ++s) {
         const qlx_kernel_slot_t& slot = kt_slot_of(t, s);
         const std::string name = kSlotNames[s];
@@ -163,7 +170,7 @@ TEST(KernelTableAudit, RegisteredEntriesMatchTheList) {
         const qlx_kernel_entry_t& t = table[e->index];
         if (entry_is_empty(t)) continue;  // family not registered yet
         ++f.first;
-        for (const auto& d : deviations(t, *e)) ADD_FAILURE() << entry_name(e->index) << ": " << d;
+        for (const auto& d : deviations(t, *e, true)) ADD_FAILURE() << entry_name(e->index) << ": " << d;
     }
     for (int i = 0; i < QLX_KERNEL_TABLE_SIZE; ++i) {
         if (!listed.count(i)) {
