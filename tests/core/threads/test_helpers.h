@@ -75,6 +75,9 @@ namespace qlx_test {
 // The thread count once threads that were just joined have left the list:
 // the count after it has stayed the same for 10 ms (at most a second).
 inline int IdleThreadCount() {
+    // Runtimes such as ThreadSanitizer start a helper thread of their own with
+    // the first thread a process makes; make one first so that it is counted.
+    std::thread([] {}).join();
     int n = CountThreads();
     for (int stable = 0, i = 0; stable < 10 && i < 1000; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
