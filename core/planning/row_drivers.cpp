@@ -7,10 +7,12 @@
 namespace qlx {
 namespace {
 
+// Pointer by pointer with an early exit: the row pointers were just stored
+// by the steppers, and a wide load over them would stall on forwarding.
 inline bool dst_rows_aligned(const qlx_row_job_t* job) {
-    uintptr_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= reinterpret_cast<uintptr_t>(job->dst_rows[i]);
-    return (bits & 31u) == 0;
+    for (int i = 0; i < 8; ++i)
+        if (reinterpret_cast<uintptr_t>(job->dst_rows[i]) & 31u) return false;
+    return true;
 }
 
 // Row arithmetic is signed 64-bit: pitches may be negative and frames tall.
@@ -19,24 +21,6 @@ inline uint8_t* offset_row(uint8_t* p, int64_t rows, int32_t pitch) {
 }
 
 inline uint8_t* add_bytes(uint8_t* p, int32_t bytes) { return p ? p + bytes : nullptr; }
-
-// The common driver: SIMD job, then portable job, each followed by the
-// steppers.  `call` invokes the kernel in the driver's shape.
-template <class Call>
-inline void run_jobs(qlx_stage_t* st, Call call) {
-    qlx_row_job_t* simd = &st->simd_job;
-    if (simd->count != 0) {
-        call(dst_rows_aligned(simd) ? st->kernel : st->kernel_unaligned, simd);
-        st->output_stepper(st, simd);
-        st->input_stepper(st, 1);
-    }
-    qlx_row_job_t* scalar = &st->scalar_job;
-    if (scalar->count != 0) {
-        call(st->kernel_scalar, scalar);
-        st->output_stepper(st, scalar);
-        st->input_stepper(st, 0);
-    }
-}
 
 inline int32_t n_of(const qlx_row_job_t* j) { return static_cast<int32_t>(j->count); }
 
@@ -61,6 +45,36 @@ inline void step_input(qlx_stage_t* st, qlx_row_job_t* job, int i) {
 }
 
 inline qlx_row_job_t* job_of(qlx_stage_t* st, int32_t simd) { return simd ? &st->simd_job : &st->scalar_job; }
+
+// The steppers after one job; the one-plane steppers are stepped in line.
+inline void step_after(qlx_stage_t* st, qlx_row_job_t* job, int32_t simd) {
+    if (st->output_stepper == &qlx_step_output_rows_1) {
+        step_output(st, job, 0);
+        if (simd) st->rows_out += 1;
+    } else {
+        st->output_stepper(st, job);
+    }
+    if (st->input_stepper == &qlx_step_input_rows_1)
+        step_input(st, job, 0);
+    else
+        st->input_stepper(st, simd);
+}
+
+// The common driver: SIMD job, then portable job, each followed by the
+// steppers.  `call` invokes the kernel in the driver's shape.
+template <class Call>
+inline void run_jobs(qlx_stage_t* st, Call call) {
+    qlx_row_job_t* simd = &st->simd_job;
+    if (simd->count != 0) {
+        call(dst_rows_aligned(simd) ? st->kernel : st->kernel_unaligned, simd);
+        step_after(st, simd, 1);
+    }
+    qlx_row_job_t* scalar = &st->scalar_job;
+    if (scalar->count != 0) {
+        call(st->kernel_scalar, scalar);
+        step_after(st, scalar, 0);
+    }
+}
 
 }  // namespace
 

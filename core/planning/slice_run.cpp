@@ -48,9 +48,11 @@ void qlx_release_row_schedule(qlx_slice_run_t* run, qlx_deallocate_fn deallocate
 }
 
 int32_t qlx_stage_pull(qlx_stage_t* st, int32_t n) {
+    const int32_t inputs = st->input_count < 4 ? st->input_count : 4;
+    const int32_t outputs = st->output_count < 4 ? st->output_count : 4;
     for (int32_t step = 0; step < n; ++step) {
         int32_t ended = 0;
-        for (int i = 0; i < st->input_count && i < 4; ++i) {
+        for (int i = 0; i < inputs; ++i) {
             qlx_plane_link_t* l = st->inputs[i];
             if (!l) continue;
             const int32_t missing = l->rows_needed - l->rows_available;
@@ -83,7 +85,8 @@ int32_t qlx_stage_pull(qlx_stage_t* st, int32_t n) {
         }
         // Rows before the slice's first row and past the end of a frame
         // plane are computed into the scratch row and discarded.
-        for (int i = 0; i < st->output_count && i < 4; ++i) {
+        bool any = false;
+        for (int i = 0; i < outputs; ++i) {
             const qlx_plane_link_t* l = st->outputs[i];
             if (!l || !l->buffer) continue;
             const int32_t c = st->simd_job.dst_counters[i];
@@ -95,20 +98,23 @@ int32_t qlx_stage_pull(qlx_stage_t* st, int32_t n) {
             st->simd_job.dst_rows[i] = st->scratch_rows[i];
             st->scalar_job.dst_rows[i] = st->scratch_rows[i] + (scalar_row - simd_row);
             st->redirected[i] = 1;
+            any = true;
         }
         st->row_driver(st);
-        for (int i = 0; i < 4; ++i) {
-            if (!st->redirected[i]) continue;
-            st->simd_job.dst_rows[i] = st->simd_job.saved_dst_rows[i];
-            st->scalar_job.dst_rows[i] = st->scalar_job.saved_dst_rows[i];
-            st->redirected[i] = 0;
+        if (any) {
+            for (int i = 0; i < 4; ++i) {
+                if (!st->redirected[i]) continue;
+                st->simd_job.dst_rows[i] = st->simd_job.saved_dst_rows[i];
+                st->scalar_job.dst_rows[i] = st->scalar_job.saved_dst_rows[i];
+                st->redirected[i] = 0;
+            }
         }
         // The cycle advances once per step, for all inputs together.
         const qlx_cycle_entry_t& entry = st->cycle[st->cycle_index];
-        for (int i = 0; i < st->input_count && i < 4; ++i)
+        for (int i = 0; i < inputs; ++i)
             if (st->inputs[i]) st->inputs[i]->rows_available -= entry.rows;
         st->cycle_index = (entry.next >= 0 && entry.next < st->cycle_length) ? entry.next : 0;
-        for (int i = 0; i < st->output_count && i < 4; ++i)
+        for (int i = 0; i < outputs; ++i)
             if (st->outputs[i]) st->outputs[i]->rows_available += st->rows_produced;
     }
     return 0;
