@@ -1,0 +1,119 @@
+#include "support/transform_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/recording_callbacks.h"
+
+namespace qlx_test {
+
+uint32_t FourCC(const char* s) { return QLX_FOURCC(s[0], s[1], s[2], s[3]); }
+
+uint32_t FourCCOf(int32_t code) { return QLX_GetFourCCFromQLXFormat(code); }
+
+std::string FormatName(uint32_t fourcc) {
+    qlx_color_space_base_info_s info{};
+    if (QLX_GetColorSpaceBaseInfo(&info, fourcc) != QLX_STATUS_OK) return "?";
+    return std::string(info.name, strnlen(info.name, sizeof info.name));
+}
+
+void RandomSamplesInRange(GuardedFrame& f, uint32_t seed) {
+    f.Randomize(seed);
+    qlx_color_space_base_info_s info{};
+    if (QLX_GetColorSpaceBaseInfo(&info, f.layout.fourcc) != QLX_STATUS_OK) return;
+    // Samples of 9 to 15 bits at the bottom of 16-bit words: the planar and
+    // luma-only layouts (P010 and P210 keep theirs at the top, where every
+    // word is a valid sample).
+    const bool top = f.layout.fourcc == FourCC("P010") || f.layout.fourcc == FourCC("P210");
+    const uint32_t d = info.bit_depth;
+    if (top || d < 9 || d > 15 || (f.layout.plane_count < 2 && info.bits_per_pixel != 16)) return;
+    const uint8_t high = uint8_t((1u << (d - 8)) - 1u);
+    for (int p = 0; p < f.Planes(); ++p)
+        for (int y = 0; y < f.Rows(p); ++y)
+            for (int x = 1; x < f.RowBytes(p); x += 2) f.Row(p, y)[x] &= high;
+}
+
+namespace {
+
+std::vector<uint8_t> Snapshot(const GuardedFrame& f) {
+    std::vector<uint8_t> v;
+    for (int p = 0; p < f.Planes(); ++p)
+        for (int y = 0; y < f.Rows(p); ++y) v.insert(v.end(), f.Row(p, y), f.Row(p, y) + f.RowBytes(p));
+    return v;
+}
+
+// First differing plane and row of two snapshots of one layout.
+std::string FirstDifference(const GuardedFrame& layout, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t off = 0;
+    for (int p = 0; p < layout.Planes(); ++p)
+        for (int y = 0; y < layout.Rows(p); ++y) {
+            const size_t n = size_t(layout.RowBytes(p));
+            for (size_t x = 0; x < n; ++x)
+                if (a[off + x] != b[off + x])
+                    return "plane " + std::to_string(p) + " row " + std::to_string(y) + " byte " + std::to_string(x);
+            off += n;
+        }
+    return "none";
+}
+
+}  // namespace
+
+void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourcc, uint32_t width, uint32_t height,
+                                         FrameFiller fill, uint32_t flags) {
+    const std::string what = FormatName(src_fourcc) + " -> " + FormatName(dst_fourcc) + " " +
+                             std::to_string(width) + "x" + std::to_string(height);
+    RecordingCallbacks rec;
+    CountingPool pool(3);  // outlives the handle
+    struct Handle {
+        qlx_handle_t h;
+        ~Handle() { QLX_Destroy(h); }
+    } handle{QLX_Create(rec.callbacks())};
+    const qlx_handle_t h = handle.h;
+    ASSERT_NE(h, nullptr) << what;
+    GuardedFrame src(src_fourcc, width, height);
+    ASSERT_TRUE(src.valid) << what;
+    (fill ? fill : RandomSamplesInRange)(src, width * 31 + height);
+    const std::vector<uint8_t> source = Snapshot(src);
+
+    const uint32_t tiers[] = {0u, CONFIG_FLAG_DISABLE_AVX2, CONFIG_FLAG_DISABLE_SSE4,
+                              CONFIG_FLAG_DISABLE_AVX2 | CONFIG_FLAG_DISABLE_SSE4};
+    std::vector<uint8_t> reference;
+    int run = 0;
+    for (const bool many : {false, true}) {
+        for (const uint32_t tier : tiers) {
+            const std::string label = what + (many ? ", several slices" : ", one slice") + ", tier flags " +
+                                      std::to_string(tier);
+            GuardedFrame dst(dst_fourcc, width, height);
+            ASSERT_TRUE(dst.valid) << label;
+            dst.Fill(uint8_t(0x3C + 0x51 * run++));
+            qlx_config_s c{};
+            c.flags = flags | tier | (many ? 0u : uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING));
+            c.reference_white_custom = 48.0f;
+            if (many) {
+                c.threads_count = 8;
+                c.thread_pool = &pool;
+            }
+            const int before = pool.submissions.load();
+            ASSERT_EQ(QLX_Transform(h, &dst.frame, &src.frame, &c), QLX_STATUS_OK)
+                << label << "\n" << to_string(rec.messages());
+            if (many && height >= 64) {
+                EXPECT_GT(pool.submissions.load(), before) << label << ": one slice only";
+            }
+            EXPECT_TRUE(dst.GuardsIntact()) << label;
+            EXPECT_TRUE(src.GuardsIntact()) << label;
+            EXPECT_TRUE(Snapshot(src) == source) << label << ": the source changed";
+            std::vector<uint8_t> out = Snapshot(dst);
+            if (reference.empty())
+                reference = std::move(out);
+            else
+                EXPECT_TRUE(out == reference) << label << ": differs at " << FirstDifference(dst, reference, out);
+        }
+    }
+    EXPECT_EQ(pool.bad_items.load(), 0) << what;
+    for (const Msg& m : rec.messages()) EXPECT_NE(m.kind, MsgKind::Error) << what << ": " << m;
+}
+
+}  // namespace qlx_test
