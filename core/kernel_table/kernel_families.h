@@ -28,4 +28,7 @@ void qlx_register_yuv422_10_16_kernels(qlx_kernel_entry_t* table);
 void qlx_register_yuv444_kernels(qlx_kernel_entry_t* table);
 void qlx_register_yuv_float_kernels(qlx_kernel_entry_t* table);
 
+// Colour-matrix kernels: YUV 4:4:4 <-> RGB through a 3 x 3 matrix.
+void qlx_register_matrix_kernels(qlx_kernel_entry_t* table);
+
 }  // namespace qlx

@@ -19,6 +19,7 @@ void qlx_register_kernels(qlx_kernel_entry_t* table) {
     qlx_register_rgb_float_kernels(table);
     qlx_register_rgb8_kernels(table);
     qlx_register_chroma_interleave_kernels(table);
+    qlx_register_matrix_kernels(table);
 }
 
 }  // namespace qlx

@@ -1,0 +1,103 @@
+// Registration of the portable colour-matrix kernels in the fixed-point and
+// floating-point slots of the YUV <-> RGB grid entries.
+#include "core/kernel_table/kernel_families.h"
+#include "kernels/matrix/matrix_kernels.h"
+#include "qlx.h"
+
+namespace qlx {
+namespace {
+
+template <class F>
+void put(qlx_kernel_entry_t* table, int src, int dst, F* fix, F* flt) {
+    qlx_kernel_entry_t* e = qlx_grid_entry(table, src, dst);
+    if (fix) e->c_fix = {qlx_as_kernel<F>(fix), nullptr, 1};
+    e->c_flt = {qlx_as_kernel<F>(flt), nullptr, 1};
+    e->present = 1;
+    if (!fix) e->float_only = 1;
+}
+
+struct depth_pair {
+    int yuv, rgb;
+};
+// W409..W416 with R27P..R48P of the same depth.
+constexpr depth_pair kDepthSeries[] = {
+    {QLX_FORMAT_W409, QLX_FORMAT_R27P}, {QLX_FORMAT_W410, QLX_FORMAT_R30P}, {QLX_FORMAT_W411, QLX_FORMAT_R33P},
+    {QLX_FORMAT_W412, QLX_FORMAT_R36P}, {QLX_FORMAT_W413, QLX_FORMAT_R39P}, {QLX_FORMAT_W414, QLX_FORMAT_R42P},
+    {QLX_FORMAT_W415, QLX_FORMAT_R45P}, {QLX_FORMAT_W416, QLX_FORMAT_R48P},
+};
+
+}  // namespace
+
+void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
+    using K11 = qlx_kernel_1_1_t;
+    using K31 = qlx_kernel_3_1_t;
+    using K41 = qlx_kernel_4_1_t;
+    using K13 = qlx_kernel_1_3_t;
+    using K14 = qlx_kernel_1_4_t;
+    using K33 = qlx_kernel_3_3_t;
+    using K44 = qlx_kernel_4_4_t;
+
+    // YUV to RGB.
+    put<K11>(t, QLX_FORMAT_VUYA, QLX_FORMAT_BGRA, qlx_rgb_vuya_to_bgra_fix_c, qlx_rgb_vuya_to_bgra_flt_c);
+    put<K11>(t, QLX_FORMAT_VUYA, QLX_FORMAT_ARGB, qlx_rgb_vuya_to_argb_fix_c, qlx_rgb_vuya_to_argb_flt_c);
+    put<K11>(t, QLX_FORMAT_AYUV, QLX_FORMAT_BGRA, qlx_rgb_ayuv_to_bgra_fix_c, qlx_rgb_ayuv_to_bgra_flt_c);
+    put<K11>(t, QLX_FORMAT_AYUV, QLX_FORMAT_ARGB, qlx_rgb_ayuv_to_argb_fix_c, qlx_rgb_ayuv_to_argb_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA, qlx_rgb_yv24_to_bgra_fix_c, qlx_rgb_yv24_to_bgra_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_ARGB, qlx_rgb_yv24_to_argb_fix_c, qlx_rgb_yv24_to_argb_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_RGBA, qlx_rgb_yv24_to_rgba_fix_c, qlx_rgb_yv24_to_rgba_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR4, qlx_rgb_yv24_to_bgr4_fix_c, qlx_rgb_yv24_to_bgr4_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR3, qlx_rgb_yv24_to_bgr3_fix_c, qlx_rgb_yv24_to_bgr3_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_RGB3, qlx_rgb_yv24_to_rgb3_fix_c, qlx_rgb_yv24_to_rgb3_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_R555, qlx_rgb_yv24_to_r555_fix_c, qlx_rgb_yv24_to_r555_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_R565, qlx_rgb_yv24_to_r565_fix_c, qlx_rgb_yv24_to_r565_flt_c);
+    put<K33>(t, QLX_FORMAT_YV24, QLX_FORMAT_R24P, qlx_rgb_yv24_to_r24p_fix_c, qlx_rgb_yv24_to_r24p_flt_c);
+    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F, nullptr, qlx_rgb_yv24_to_bgra32f_flt_c);
+    for (const depth_pair& p : kDepthSeries)
+        put<K33>(t, p.yuv, p.rgb, qlx_rgb_w4nn_to_rnnp_fix_c, qlx_rgb_w4nn_to_rnnp_flt_c);
+    put<K31>(t, QLX_FORMAT_W410, QLX_FORMAT_DPX10, qlx_rgb_w410_to_dpx10_fix_c, qlx_rgb_w410_to_dpx10_flt_c);
+    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA, qlx_rgb_plyuva8_to_bgra_fix_c, qlx_rgb_plyuva8_to_bgra_flt_c);
+    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_ARGB, qlx_rgb_plyuva8_to_argb_fix_c, qlx_rgb_plyuva8_to_argb_flt_c);
+    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_RGBA, qlx_rgb_plyuva8_to_rgba_fix_c, qlx_rgb_plyuva8_to_rgba_flt_c);
+    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F, nullptr, qlx_rgb_plyuva8_to_bgra32f_flt_c);
+    put<K44>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8, qlx_rgb_plyuva8_to_plrgba8_fix_c,
+             qlx_rgb_plyuva8_to_plrgba8_flt_c);
+    put<K44>(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10, qlx_rgb_plyuvann_to_plrgbann_fix_c,
+             qlx_rgb_plyuvann_to_plrgbann_flt_c);
+    put<K44>(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_PLRGBA16, qlx_rgb_plyuvann_to_plrgbann_fix_c,
+             qlx_rgb_plyuvann_to_plrgbann_flt_c);
+
+    // RGB to YUV.
+    put<K11>(t, QLX_FORMAT_ARGB, QLX_FORMAT_AYUV, qlx_yuv444_argb_to_ayuv_fix_c, qlx_yuv444_argb_to_ayuv_flt_c);
+    put<K11>(t, QLX_FORMAT_ARGB, QLX_FORMAT_VUYA, qlx_yuv444_argb_to_vuya_fix_c, qlx_yuv444_argb_to_vuya_flt_c);
+    put<K11>(t, QLX_FORMAT_BGRA, QLX_FORMAT_AYUV, qlx_yuv444_bgra_to_ayuv_fix_c, qlx_yuv444_bgra_to_ayuv_flt_c);
+    put<K11>(t, QLX_FORMAT_BGRA, QLX_FORMAT_VUYA, qlx_yuv444_bgra_to_vuya_fix_c, qlx_yuv444_bgra_to_vuya_flt_c);
+    put<K13>(t, QLX_FORMAT_ARGB, QLX_FORMAT_YV24, qlx_yuv444_argb_to_yv24_fix_c, qlx_yuv444_argb_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_BGRA, QLX_FORMAT_YV24, qlx_yuv444_bgra_to_yv24_fix_c, qlx_yuv444_bgra_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_BGR4, QLX_FORMAT_YV24, qlx_yuv444_bgra_to_yv24_fix_c, qlx_yuv444_bgra_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_RGBA, QLX_FORMAT_YV24, qlx_yuv444_rgba_to_yv24_fix_c, qlx_yuv444_rgba_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_RGB3, QLX_FORMAT_YV24, qlx_yuv444_rgb3_to_yv24_fix_c, qlx_yuv444_rgb3_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_BGR3, QLX_FORMAT_YV24, qlx_yuv444_bgr3_to_yv24_fix_c, qlx_yuv444_bgr3_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_R555, QLX_FORMAT_YV24, qlx_yuv444_r555_to_yv24_fix_c, qlx_yuv444_r555_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_R565, QLX_FORMAT_YV24, qlx_yuv444_r565_to_yv24_fix_c, qlx_yuv444_r565_to_yv24_flt_c);
+    put<K13>(t, QLX_FORMAT_DPX10, QLX_FORMAT_W410, qlx_yuv444_dpx10_to_w410_fix_c,
+             qlx_yuv444_dpx10_to_w410_flt_c);
+    put<K13>(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24, nullptr, qlx_yuv444_bgra32f_to_yv24_flt_c);
+    put<K14>(t, QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8, qlx_yuv444_argb_to_plyuva8_fix_c,
+             qlx_yuv444_argb_to_plyuva8_flt_c);
+    put<K14>(t, QLX_FORMAT_BGRA, QLX_FORMAT_PLYUVA8, qlx_yuv444_bgra_to_plyuva8_fix_c,
+             qlx_yuv444_bgra_to_plyuva8_flt_c);
+    put<K14>(t, QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8, qlx_yuv444_rgba_to_plyuva8_fix_c,
+             qlx_yuv444_rgba_to_plyuva8_flt_c);
+    put<K14>(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_PLYUVA8, nullptr, qlx_yuv444_bgra32f_to_plyuva8_flt_c);
+    put<K33>(t, QLX_FORMAT_R24P, QLX_FORMAT_YV24, qlx_yuv444_r24p_to_yv24_fix_c, qlx_yuv444_r24p_to_yv24_flt_c);
+    for (const depth_pair& p : kDepthSeries)
+        put<K33>(t, p.rgb, p.yuv, qlx_yuv444_rnnp_to_w4nn_fix_c, qlx_yuv444_rnnp_to_w4nn_flt_c);
+    put<K44>(t, QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8, qlx_yuv444_plrgba8_to_plyuva8_fix_c,
+             qlx_yuv444_plrgba8_to_plyuva8_flt_c);
+    put<K44>(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
+             qlx_yuv444_plrgbann_to_plyuvann_flt_c);
+    put<K44>(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
+             qlx_yuv444_plrgbann_to_plyuvann_flt_c);
+}
+
+}  // namespace qlx
