@@ -306,4 +306,22 @@ void qlx_rgb_to_yuv_blocks(const qlx_rgb_to_yuv_params_t* rec, qlx_rgb_to_yuv_si
     }
 }
 
+void qlx_write_yuv_to_rgb_records(const qlx_color_conv_t* conv, void* record, void* simd) {
+    auto* rec = static_cast<qlx_yuv_to_rgb_params_t*>(record);
+    qlx_yuv_to_rgb_params(rec, conv);
+    if (conv->use_float)
+        qlx_yuv_to_rgb_blocks(rec, static_cast<qlx_yuv_to_rgb_simd_flt_t*>(simd), nullptr, conv->depth);
+    else
+        qlx_yuv_to_rgb_blocks(rec, nullptr, static_cast<qlx_yuv_to_rgb_simd_fix_t*>(simd), conv->depth);
+}
+
+void qlx_write_rgb_to_yuv_records(const qlx_color_conv_t* conv, void* record, void* simd) {
+    auto* rec = static_cast<qlx_rgb_to_yuv_params_t*>(record);
+    qlx_rgb_to_yuv_params(rec, conv);
+    if (conv->use_float)
+        qlx_rgb_to_yuv_blocks(rec, static_cast<qlx_rgb_to_yuv_simd_flt_t*>(simd), nullptr, conv->depth);
+    else
+        qlx_rgb_to_yuv_blocks(rec, nullptr, static_cast<qlx_rgb_to_yuv_simd_fix_t*>(simd), conv->depth);
+}
+
 }  // namespace qlx

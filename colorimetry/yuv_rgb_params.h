@@ -211,4 +211,11 @@ void qlx_yuv_to_rgb_blocks(const qlx_yuv_to_rgb_params_t* rec, qlx_yuv_to_rgb_si
 void qlx_rgb_to_yuv_blocks(const qlx_rgb_to_yuv_params_t* rec, qlx_rgb_to_yuv_simd_flt_t* flt,
                            qlx_rgb_to_yuv_simd_fix_t* fix, int32_t d);
 
+// Record writers in the form the colour-stage builder plugs in per model
+// pair: the portable record (76 or 96 bytes) and the SIMD block of the
+// stage's variant (conv->use_float: 384 or 240 bytes, else 608 or 368), built
+// for conv->depth; `simd` may be null.
+void qlx_write_yuv_to_rgb_records(const qlx_color_conv_t* conv, void* record, void* simd);
+void qlx_write_rgb_to_yuv_records(const qlx_color_conv_t* conv, void* record, void* simd);
+
 }  // namespace qlx

@@ -435,3 +435,24 @@ TEST(YuvRgbParams, MatrixHelpers) {
     qlx_mat3_multiply(inv, m, inv);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(inv[i], i % 4 == 0 ? 1.0f : 0.0f, 1e-6) << i;
 }
+
+// The writers for the colour-stage builder give the builders' record and
+// the block of the stage's variant.
+TEST(YuvRgbParams, StageWriters) {
+    Stage st({.matrix = MATRIX_BT709, .range = SHORT}, 10);
+    for (int use_float : {0, 1}) {
+        st.to_rgb.use_float = st.to_yuv.use_float = use_float;
+        alignas(32) uint8_t rec[96] = {}, block[608] = {};
+        qlx_write_yuv_to_rgb_records(&st.to_rgb, rec, block);
+        EXPECT_EQ(std::memcmp(rec, &st.y2r, sizeof st.y2r), 0);
+        if (use_float) EXPECT_EQ(std::memcmp(block, &st.y2r_flt, sizeof st.y2r_flt), 0);
+        else EXPECT_EQ(std::memcmp(block, &st.y2r_fix, sizeof st.y2r_fix), 0);
+        std::memset(rec, 0, sizeof rec);
+        std::memset(block, 0, sizeof block);
+        qlx_write_rgb_to_yuv_records(&st.to_yuv, rec, block);
+        EXPECT_EQ(std::memcmp(rec, &st.r2y, sizeof st.r2y), 0);
+        if (use_float) EXPECT_EQ(std::memcmp(block, &st.r2y_flt, sizeof st.r2y_flt), 0);
+        else EXPECT_EQ(std::memcmp(block, &st.r2y_fix, sizeof st.r2y_fix), 0);
+        qlx_write_rgb_to_yuv_records(&st.to_yuv, rec, nullptr);  // no block
+    }
+}
