@@ -15,18 +15,9 @@
 #include "kernels/matrix/matrix_rows.h"
 
 using namespace qlx;
-using mxt::Colorimetry;
-using mxt::convert;
-using mxt::Pixel;
-using mxt::Row;
-using mxt::Stage;
+using namespace mxt;
 
 namespace {
-
-const Colorimetry kBt2020Full{.matrix = MATRIX_BT2020_NCL, .src_primaries = COLOR_PRIMARIES_BT2020,
-                              .tgt_primaries = COLOR_PRIMARIES_BT2020, .range = FULL};
-const Colorimetry kBt2020Short{.matrix = MATRIX_BT2020_NCL, .src_primaries = COLOR_PRIMARIES_BT2020,
-                               .tgt_primaries = COLOR_PRIMARIES_BT2020, .range = SHORT};
 
 constexpr uint16_t kGuard = 0xA5C3;
 constexpr int32_t kPad = 16;

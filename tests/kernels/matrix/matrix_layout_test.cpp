@@ -13,16 +13,9 @@
 #include "kernels/matrix/matrix_rows.h"
 
 using namespace qlx;
-using mxt::Colorimetry;
-using mxt::convert;
-using mxt::Pixel;
-using mxt::Row;
-using mxt::Stage;
+using namespace mxt;
 
 namespace {
-
-const Colorimetry kBt709Short{.matrix = MATRIX_BT709, .range = SHORT};
-const Colorimetry kBt709Full{.matrix = MATRIX_BT709, .range = FULL};
 
 Row random_row(int32_t code, int32_t n, int d, uint32_t seed) {
     std::mt19937 rng(seed);

@@ -20,6 +20,13 @@ struct Colorimetry {
     float kr = 0.0f, kb = 0.0f;  // with MATRIX_CUSTOM
 };
 
+inline constexpr Colorimetry kBt709Short{.matrix = MATRIX_BT709, .range = SHORT};
+inline constexpr Colorimetry kBt709Full{.matrix = MATRIX_BT709, .range = FULL};
+inline constexpr Colorimetry kBt2020Short{.matrix = MATRIX_BT2020_NCL, .src_primaries = COLOR_PRIMARIES_BT2020,
+                                          .tgt_primaries = COLOR_PRIMARIES_BT2020, .range = SHORT};
+inline constexpr Colorimetry kBt2020Full{.matrix = MATRIX_BT2020_NCL, .src_primaries = COLOR_PRIMARIES_BT2020,
+                                         .tgt_primaries = COLOR_PRIMARIES_BT2020, .range = FULL};
+
 // Limits of the colour components (slot 0..2) and alpha of a description at
 // depth d: full range 0..2^d-1; short 16..235 (240 for chroma) scaled by
 // 2^(d-8); short without clipping clips at 0..2^d-1.

@@ -13,11 +13,7 @@
 #include "kernels/matrix/matrix_rows.h"
 
 using namespace qlx;
-using mxt::Colorimetry;
-using mxt::convert;
-using mxt::Pixel;
-using mxt::Row;
-using mxt::Stage;
+using namespace mxt;
 
 namespace {
 
@@ -46,12 +42,6 @@ struct Model {
     }
 };
 
-const Colorimetry kBt709Short{.matrix = MATRIX_BT709, .range = SHORT};
-const Colorimetry kBt709Full{.matrix = MATRIX_BT709, .range = FULL};
-const Colorimetry kBt2020Short{.matrix = MATRIX_BT2020_NCL, .src_primaries = COLOR_PRIMARIES_BT2020,
-                               .tgt_primaries = COLOR_PRIMARIES_BT2020, .range = SHORT};
-const Colorimetry kBt2020Full{.matrix = MATRIX_BT2020_NCL, .src_primaries = COLOR_PRIMARIES_BT2020,
-                              .tgt_primaries = COLOR_PRIMARIES_BT2020, .range = FULL};
 
 // Fills rows of planar 4:4:4 formats with every combination of three codes
 // from the given lists, pixel i taking combination i.
