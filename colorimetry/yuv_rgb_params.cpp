@@ -48,13 +48,16 @@ void primaries_of(const qlx_frame_s* f, float out[9]) {
     qlx_primaries_matrix(c.red_x, c.red_y, c.green_x, c.green_y, c.blue_x, c.blue_y, c.white_x, c.white_y, out);
 }
 
+// The integer side's depth: these records serve 8 to 16 bits.
+int32_t sample_depth(const qlx_color_conv_t* conv) { return std::clamp(conv->depth, 8, 16); }
+
 // Luma range over chroma range of a YUV description: the given limits, or
 // the short-range limits of depth d when the source is marked short range
 // without clipping.
 float range_ratio(const int32_t* lo, const int32_t* hi, const qlx_color_conv_t* conv, bool luma_over_chroma) {
     int32_t luma = hi[0] - lo[0], chroma = hi[1] - lo[1];
     if (conv->src_frame && conv->src_frame->colorimetry.signal_range == SHORT_NON_CLIPPED) {
-        const int32_t scale = 1 << std::clamp(conv->depth - 8, 0, 8);
+        const int32_t scale = 1 << (sample_depth(conv) - 8);
         luma = (235 - 16) * scale;
         chroma = (240 - 16) * scale;
     }
@@ -128,7 +131,8 @@ void qlx_yuv_to_rgb_params(qlx_yuv_to_rgb_params_t* rec, const qlx_color_conv_t*
     rec->coef_flt[2] = f[1 * 3 + 2] * v;  // V to G
     rec->coef_flt[3] = f[2 * 3 + 1] * v;  // U to B
 
-    const bool narrow = conv->depth <= 8;
+    const int32_t d = sample_depth(conv);
+    const bool narrow = d <= 8;
     const shift_scheme& q = narrow ? kYuvToRgbNarrow : kYuvToRgbWide;
     int32_t pre[4];
     rec->post_shift[0] = quantise_group(q, 1, &rec->coef_flt[0], &rec->coef_fix[0], &pre[3]);
@@ -142,7 +146,7 @@ void qlx_yuv_to_rgb_params(qlx_yuv_to_rgb_params_t* rec, const qlx_color_conv_t*
 
     rec->clamp_min = conv->int_min[0];
     rec->clamp_max = conv->int_max[0];
-    rec->chroma_offset = std::ldexp(1.0f, conv->depth - 1);
+    rec->chroma_offset = std::ldexp(1.0f, d - 1);
 }
 
 void qlx_rgb_to_yuv_params(qlx_rgb_to_yuv_params_t* rec, const qlx_color_conv_t* conv) {
@@ -161,7 +165,8 @@ void qlx_rgb_to_yuv_params(qlx_rgb_to_yuv_params_t* rec, const qlx_color_conv_t*
     rec->cb_scale_flt = 0.5f / std::max(std::fabs(kb), std::fabs(1.0f - kb)) * o;
     rec->cr_scale_flt = 0.5f / std::max(std::fabs(kr), std::fabs(1.0f - kr)) * o;
 
-    const bool narrow = conv->depth <= 8;
+    const int32_t d = sample_depth(conv);
+    const bool narrow = d <= 8;
     int32_t pre[5];
     rec->luma_post_shift =
         quantise_group(narrow ? kLumaNarrow : kLumaWide, 3, rec->luma_weight_flt, rec->luma_weight_fix, pre);
@@ -178,11 +183,11 @@ void qlx_rgb_to_yuv_params(qlx_rgb_to_yuv_params_t* rec, const qlx_color_conv_t*
     rec->clamp_min = conv->int_min[0];
     rec->luma_max = conv->int_max[0];
     rec->chroma_max = conv->int_max[1];
-    const float full = float((int64_t(1) << conv->depth) - 1);
+    const float full = float((int32_t(1) << d) - 1);
     rec->clamp_norm[0] = float(rec->clamp_min) / full;
     rec->clamp_norm[1] = float(rec->luma_max) / full;
     rec->clamp_norm[2] = float(rec->chroma_max) / full;
-    rec->chroma_offset = int32_t(1) << (conv->depth - 1);
+    rec->chroma_offset = int32_t(1) << (d - 1);
 }
 
 namespace {

@@ -16,6 +16,13 @@ inline int32_t round_clamped(float x, float lo, float hi) {
     return int32_t((x + 12582912.0f) - 12582912.0f);
 }
 
+// x clamped to [lo, hi] (NaN to lo), then truncated toward zero.
+inline int32_t trunc_clamped(float x, float lo, float hi) {
+    x = x > lo ? x : lo;
+    x = x < hi ? x : hi;
+    return int32_t(x);
+}
+
 inline int32_t clamp_i(int32_t x, int32_t lo, int32_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
 inline int64_t clamp_i(int64_t x, int64_t lo, int64_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
 

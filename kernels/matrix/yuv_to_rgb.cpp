@@ -29,7 +29,7 @@ struct fixed_terms {
             pre[i] = used ? uint32_t(p->pre_shift[i]) & 31 : 0;
         }
         for (int c = 0; c < 3; ++c) {
-            post[c] = p->post_shift[c] & 63;
+            post[c] = p->post_shift[c] & 31;
             rnd[c] = p->rounding[c];
         }
         lo = p->clamp_min;
@@ -62,7 +62,7 @@ struct fix8 : fixed_terms {
 // the 64-bit product; the shifted sums are cut to 32 bits before Y is added.
 struct fix_wide : fixed_terms {
     int32_t offset;
-    explicit fix_wide(const params_t* p) : fixed_terms(p), offset(round_clamped(p->chroma_offset, 0.0f, 65536.0f)) {}
+    explicit fix_wide(const params_t* p) : fixed_terms(p), offset(matrix::trunc_clamped(p->chroma_offset, 0.0f, 65536.0f)) {}
     int64_t term(int32_t x, int i) const {
         const int32_t s = int32_t(uint32_t(x) << pre[i]);
         return int32_t((int64_t(s) * k[i]) >> 32);
