@@ -137,10 +137,9 @@ int32_t qlx_build_color_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void
         return s;
     stage->simd_job.ctx = stage->scalar_job.ctx = nullptr;
     stage->simd_job.ctx_size = stage->scalar_job.ctx_size = 0;
-    if (w.record_size <= 0) return QLX_STATUS_OK;
-
     if (w.prepare)
         if (int32_t s = w.prepare(conv, instance, allocate, user_data)) return s;
+    if (w.record_size <= 0) return QLX_STATUS_OK;
 
     // Each block goes into its job as soon as it exists, so that the
     // stage's release frees it whatever fails later.

@@ -139,14 +139,18 @@ void ModelConversion(const Layout& from, const GuardedFrame& src, const Layout& 
     }
 }
 
-::testing::AssertionResult SameRows(const GuardedFrame& a, const GuardedFrame& b) {
+// Row y of every plane of `b` against row y (the mirrored row when
+// `flipped`) of the same plane of `a`.
+::testing::AssertionResult SameRows(const GuardedFrame& a, const GuardedFrame& b, bool flipped = false) {
     for (int p = 0; p < a.Planes(); ++p)
-        for (int y = 0; y < a.Rows(p); ++y)
+        for (int y = 0; y < a.Rows(p); ++y) {
+            const uint8_t* ra = a.Row(p, flipped ? a.Rows(p) - 1 - y : y);
+            const uint8_t* rb = b.Row(p, y);
             for (int x = 0; x < a.RowBytes(p); ++x)
-                if (a.Row(p, y)[x] != b.Row(p, y)[x])
-                    return ::testing::AssertionFailure()
-                           << "plane " << p << " row " << y << " byte " << x << ": expected " << int(a.Row(p, y)[x])
-                           << ", got " << int(b.Row(p, y)[x]);
+                if (ra[x] != rb[x])
+                    return ::testing::AssertionFailure() << "plane " << p << " row " << y << " byte " << x
+                                                         << ": expected " << int(ra[x]) << ", got " << int(rb[x]);
+        }
     return ::testing::AssertionSuccess();
 }
 
@@ -167,42 +171,60 @@ struct Size {
     int w, h;
 };
 
-// Widths that are no multiple of any kernel step; odd heights where the
-// format has no vertical subsampling.
+// Widths that are no multiple of any kernel step, odd where the formats
+// have no horizontal subsampling; odd heights where they have no vertical
+// subsampling.
 std::vector<Size> SizesFor(const Layout& a, const Layout& b) {
     const bool v2 = a.c[1].vs == 2 || b.c[1].vs == 2;
+    const bool h2 = a.c[1].hs == 2 || b.c[1].hs == 2;
     if (v2) return {{18, 6}, {854, 4}, {1366, 2}};
-    return {{18, 7}, {854, 5}, {1366, 3}};
+    if (h2) return {{18, 7}, {854, 5}, {1366, 3}};
+    return {{37, 7}, {854, 5}, {1366, 3}};
 }
+
+// How the host lays out the two frames.
+struct HostLayout {
+    int32_t src_pad = 0, dst_pad = 0;  // bytes after every row
+    int sign = 1;                      // -1: negative pitches
+    bool flip = false;                 // the configuration's vertical flip
+};
 
 // Converts every ordered pair of distinct formats of `group` and compares the
 // result with the model.
+// Converts `from` into `to` at every size and compares the result with the
+// model.
+void ExpectModel(qlx_handle_t h, RecordingCallbacks& rec, const char* from, const char* to,
+                 const HostLayout& host = {}) {
+    const Layout& a = LayoutOf(from);
+    const Layout& b = LayoutOf(to);
+    for (const Size& sz : SizesFor(a, b)) {
+        const std::string what = std::string(from) + " -> " + to + " " + std::to_string(sz.w) + "x" +
+                                 std::to_string(sz.h) + (host.flip ? " flipped" : "") +
+                                 (host.sign < 0 ? " negative pitches" : "");
+        GuardedFrame src(HostFourCC(from), sz.w, sz.h, host.src_pad, host.sign),
+            dst(HostFourCC(to), sz.w, sz.h, host.dst_pad, host.sign), expected(HostFourCC(to), sz.w, sz.h);
+        ASSERT_TRUE(src.valid && dst.valid && expected.valid) << what;
+        src.Randomize(uint32_t(sz.w * 7 + sz.h));
+        dst.Fill(0xC3);
+        ModelConversion(a, src, b, expected, sz.w, sz.h);
+        qlx_config_s c = Config();
+        c.flip = host.flip ? 1 : 0;
+        ASSERT_EQ(QLX_Transform(h, &dst.frame, &src.frame, &c), QLX_STATUS_OK)
+            << what << "\n" << to_string(rec.messages());
+        EXPECT_TRUE(SameRows(expected, dst, host.flip)) << what;
+        EXPECT_TRUE(dst.GuardsIntact()) << what;
+        EXPECT_TRUE(src.GuardsIntact()) << what;
+    }
+}
+
+// Every ordered pair of distinct formats of `group`.
 void ExpectModelForEveryPair(const std::vector<const char*>& group) {
     RecordingCallbacks rec;
     Handle h(rec.callbacks());
     ASSERT_NE(h.h, nullptr);
     for (const char* from : group)
-        for (const char* to : group) {
-            if (std::strcmp(from, to) == 0) continue;
-            const Layout& a = LayoutOf(from);
-            const Layout& b = LayoutOf(to);
-            for (const Size& sz : SizesFor(a, b)) {
-                const std::string what = std::string(from) + " -> " + to + " " + std::to_string(sz.w) + "x" +
-                                         std::to_string(sz.h);
-                GuardedFrame src(HostFourCC(from), sz.w, sz.h), dst(HostFourCC(to), sz.w, sz.h),
-                    expected(HostFourCC(to), sz.w, sz.h);
-                ASSERT_TRUE(src.valid && dst.valid && expected.valid) << what;
-                src.Randomize(uint32_t(sz.w * 7 + sz.h));
-                dst.Fill(0xC3);
-                ModelConversion(a, src, b, expected, sz.w, sz.h);
-                qlx_config_s c = Config();
-                ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK)
-                    << what << "\n" << to_string(rec.messages());
-                EXPECT_TRUE(SameRows(expected, dst)) << what;
-                EXPECT_TRUE(dst.GuardsIntact()) << what;
-                EXPECT_TRUE(src.GuardsIntact()) << what;
-            }
-        }
+        for (const char* to : group)
+            if (std::strcmp(from, to) != 0) ExpectModel(h.h, rec, from, to);
     for (const Msg& m : rec.messages()) EXPECT_NE(m.kind, MsgKind::Error) << m;
 }
 
@@ -232,6 +254,27 @@ TEST(RepackTransform, SixteenBitInterleavedAndPlanarTwins) {
 TEST(RepackTransform, TenBitTopAlignedThroughTheHalfWayStages) {
     ExpectModelForEveryPair({"P010", "W010", "X010"});
     ExpectModelForEveryPair({"P210", "W210", "X210"});
+}
+
+// Padded and negative pitches and the vertical flip, one conversion of each
+// family.
+TEST(RepackTransform, HostPitchesAndFlip) {
+    RecordingCallbacks rec;
+    Handle h(rec.callbacks());
+    const std::pair<const char*, const char*> pairs[] = {
+        {"BGR3", "BGRA"}, {"PRA8", "RGB3"}, {"R24P", "ARGB"}, {"AYUV", "VUYA"}, {"NV12", "I420"},
+        {"YV12", "NV21"}, {"NV24", "I444"}, {"P010", "X010"}, {"W210", "P210"}, {"010P", "W010"}};
+    HostLayout layouts[4];
+    layouts[0].src_pad = 128;
+    layouts[0].dst_pad = 256;
+    layouts[1].sign = -1;
+    layouts[2].flip = true;
+    layouts[3].sign = -1;
+    layouts[3].flip = true;
+    layouts[3].dst_pad = 128;
+    for (const HostLayout& l : layouts)
+        for (const auto& [from, to] : pairs) ExpectModel(h.h, rec, from, to, l);
+    for (const Msg& m : rec.messages()) EXPECT_NE(m.kind, MsgKind::Error) << m;
 }
 
 // There and back again gives the source, except the six low bits of P010
