@@ -177,9 +177,9 @@ struct Size {
 std::vector<Size> SizesFor(const Layout& a, const Layout& b) {
     const bool v2 = a.c[1].vs == 2 || b.c[1].vs == 2;
     const bool h2 = a.c[1].hs == 2 || b.c[1].hs == 2;
-    if (v2) return {{18, 6}, {854, 4}, {1366, 2}};
-    if (h2) return {{18, 7}, {854, 5}, {1366, 3}};
-    return {{37, 7}, {854, 5}, {1366, 3}};
+    if (v2) return {{18, 6}, {854, 4}, {1366, 2}, {2, 2}, {4, 2}};
+    if (h2) return {{18, 7}, {854, 5}, {1366, 3}, {2, 1}, {4, 3}};
+    return {{37, 7}, {854, 5}, {1366, 3}, {1, 1}, {3, 2}};
 }
 
 // How the host lays out the two frames.

@@ -73,9 +73,14 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
     } handle{QLX_Create(rec.callbacks())};
     const qlx_handle_t h = handle.h;
     ASSERT_NE(h, nullptr) << what;
-    GuardedFrame src(src_fourcc, width, height);
-    ASSERT_TRUE(src.valid) << what;
+    // The source twice at two addresses: the second call of each
+    // configuration reads the copy and writes another target, which the
+    // plans of the first call must follow without re-planning.
+    GuardedFrame src(src_fourcc, width, height), src_copy(src_fourcc, width, height);
+    ASSERT_TRUE(src.valid && src_copy.valid) << what;
     (fill ? fill : RandomSamplesInRange)(src, width * 31 + height);
+    for (int p = 0; p < src.Planes(); ++p)
+        for (int y = 0; y < src.Rows(p); ++y) std::memcpy(src_copy.Row(p, y), src.Row(p, y), size_t(src.RowBytes(p)));
     const std::vector<uint8_t> source = Snapshot(src);
 
     const uint32_t tiers[] = {0u, CONFIG_FLAG_DISABLE_AVX2, CONFIG_FLAG_DISABLE_SSE4,
@@ -84,11 +89,6 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
     int run = 0;
     for (const bool many : {false, true}) {
         for (const uint32_t tier : tiers) {
-            const std::string label = what + (many ? ", several slices" : ", one slice") + ", tier flags " +
-                                      std::to_string(tier);
-            GuardedFrame dst(dst_fourcc, width, height);
-            ASSERT_TRUE(dst.valid) << label;
-            dst.Fill(uint8_t(0x3C + 0x51 * run++));
             qlx_config_s c{};
             c.flags = flags | tier | (many ? 0u : uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING));
             c.reference_white_custom = 48.0f;
@@ -96,20 +96,31 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
                 c.threads_count = 8;
                 c.thread_pool = &pool;
             }
-            const int before = pool.submissions.load();
-            ASSERT_EQ(QLX_Transform(h, &dst.frame, &src.frame, &c), QLX_STATUS_OK)
-                << label << "\n" << to_string(rec.messages());
-            if (many && height >= 64) {
-                EXPECT_GT(pool.submissions.load(), before) << label << ": one slice only";
+            for (GuardedFrame* from : {&src, &src_copy}) {
+                const std::string label = what + (many ? ", several slices" : ", one slice") + ", tier flags " +
+                                          std::to_string(tier) + (from == &src ? "" : ", second call");
+                GuardedFrame dst(dst_fourcc, width, height);
+                ASSERT_TRUE(dst.valid) << label;
+                dst.Fill(uint8_t(0x3C + 0x51 * run++));
+                const int before = pool.submissions.load();
+                const size_t reports = rec.messages().size();
+                ASSERT_EQ(QLX_Transform(h, &dst.frame, &from->frame, &c), QLX_STATUS_OK)
+                    << label << "\n" << to_string(rec.messages());
+                if (many && height >= 64) {
+                    EXPECT_GT(pool.submissions.load(), before) << label << ": one slice only";
+                }
+                if (from == &src_copy) {
+                    EXPECT_EQ(rec.messages().size(), reports) << label << ": re-planned for new addresses";
+                }
+                EXPECT_TRUE(dst.GuardsIntact()) << label;
+                EXPECT_TRUE(from->GuardsIntact()) << label;
+                EXPECT_TRUE(Snapshot(*from) == source) << label << ": the source changed";
+                std::vector<uint8_t> out = Snapshot(dst);
+                if (reference.empty())
+                    reference = std::move(out);
+                else
+                    EXPECT_TRUE(out == reference) << label << ": differs at " << FirstDifference(dst, reference, out);
             }
-            EXPECT_TRUE(dst.GuardsIntact()) << label;
-            EXPECT_TRUE(src.GuardsIntact()) << label;
-            EXPECT_TRUE(Snapshot(src) == source) << label << ": the source changed";
-            std::vector<uint8_t> out = Snapshot(dst);
-            if (reference.empty())
-                reference = std::move(out);
-            else
-                EXPECT_TRUE(out == reference) << label << ": differs at " << FirstDifference(dst, reference, out);
         }
     }
     EXPECT_EQ(pool.bad_items.load(), 0) << what;
