@@ -20,6 +20,7 @@ struct qlx_slice_plan_t;
 class AsyncTaskPool;
 class InputQueue;
 class OutputQueue;
+class WorkerPoolControl;
 struct AsyncTask;
 struct qlx_master_t;
 
@@ -122,6 +123,7 @@ struct qlx_master_t : public qlx_base_instance_t {
     AsyncTaskPool* task_pool = nullptr;
     InputQueue* input_queue = nullptr;
     OutputQueue* output_queue = nullptr;
+    WorkerPoolControl* pool_control = nullptr;  // asynchronous mode: guards `pool`
 };
 
 // A handle from a host pointer, or NULL when it is not one.

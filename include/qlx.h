@@ -488,14 +488,37 @@ QLX_API qlx_handle_t QLX_Create(const qlx_callbacks_s* callbacks);
 QLX_API qlx_handle_t QLX_CreateEx(const qlx_callbacks_s* callbacks,
                                   const qlx_async_callbacks_s* async_callbacks,
                                   const qlx_threading_s* threading);
+/* On an asynchronous handle QLX_Destroy returns once every accepted request
+ * has been converted and, with a completion callback, delivered; without
+ * one, results nobody collected are discarded.  QLX_AbortAndDestroy skips
+ * what has not started and delivers nothing more. */
 QLX_API void QLX_Destroy(qlx_handle_t handle);
 QLX_API void QLX_AbortAndDestroy(qlx_handle_t handle);
 
 QLX_API int32_t QLX_Transform(qlx_handle_t handle, qlx_frame_s* target,
                               qlx_frame_s* source, const qlx_config_s* config);
+/* Queues a request on an asynchronous handle (both frames NULL: a
+ * pass-through, delivered with QLX_STATUS_SKIPPED and zeroed frame records).
+ * The frame and configuration records, the overlay list included, are
+ * copied: the host may reuse them when the call returns; plane and overlay
+ * pixel data must stay until the request is delivered.  Without a free task
+ * it returns QLX_STATUS_NO_FREE_TASK when the handle has no completion
+ * callback, and waits for one when it has.
+ * A completion callback may submit the next request.  Inside a callback the
+ * call never waits for a free task: the callback's own task stays busy until
+ * the callback returns, so it returns QLX_STATUS_NO_FREE_TASK when no other
+ * task is free (a queue depth of 2 or more lets a callback always submit
+ * one).  Inside a callback a configuration naming a thread pool while the
+ * handle runs its own pool is refused with QLX_STATUS_NOT_SUPPORTED, and the
+ * thread count of the handle's own pool is not changed. */
 QLX_API int32_t QLX_TransformAsync(qlx_handle_t handle, qlx_frame_s* target,
                                    qlx_frame_s* source,
                                    const qlx_config_s* config, void* context);
+/* Without a completion callback: copies out the next delivered result and
+ * returns its status, or QLX_STATUS_TIMEOUT after timeout_ms (0 polls,
+ * 0xFFFFFFFF waits without limit).  With one: all three outputs NULL waits
+ * until every task is back (QLX_STATUS_NOT_SUPPORTED inside a callback);
+ * anything else is QLX_STATUS_NOT_SUPPORTED. */
 QLX_API int32_t QLX_TransformWait(qlx_handle_t handle, qlx_frame_s* target,
                                   qlx_frame_s* source, void** context,
                                   uint32_t timeout_ms);

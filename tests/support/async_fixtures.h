@@ -1,0 +1,116 @@
+// Host-side fixtures for the asynchronous exports: a host thread pool that
+// holds submitted slices until the test runs them, in any order and on any
+// thread, and a host whose callbacks (allocation, messages, completion) may
+// be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qlx.h"
+#include "support/host_fixtures.h"
+#include "support/recording_callbacks.h"
+
+namespace qlx_test {
+
+// Keeps every submitted item until the test runs it.  Items are numbered in
+// submission order from 0.
+class HeldPool : public IThreadPool {
+public:
+    explicit HeldPool(int reported_threads = 4) : threads_(reported_threads) {}
+    int32_t TakeAffinityError() override { return 0; }
+    void Submit(const ThreadTaskItem* item) override;
+    int32_t SetThreadCount(int32_t) override {
+        set_count_calls.fetch_add(1);
+        return QLX_STATUS_OK;
+    }
+    int32_t GetThreadCount() override { return threads_; }
+    int32_t Reserved() override { return 0; }
+
+    int Submitted() const;
+    // Waits until `count` items have come in all; false after `timeout_ms`.
+    bool WaitSubmitted(int count, int timeout_ms = 5000) const;
+    // Runs item `index` on the calling thread (waiting for it to come).
+    void Run(int index);
+    // Runs item `index` on a new thread and joins it; returns that thread's id.
+    std::thread::id RunOnOtherThread(int index);
+    // Runs every held item in submission order on the calling thread; items
+    // that come later run at once on the submitting thread.
+    void RunAll();
+
+    std::atomic<int> set_count_calls{0};
+
+private:
+    const int threads_;
+    mutable std::mutex m_;
+    mutable std::condition_variable cv_;
+    std::vector<ThreadTaskItem> items_;
+    std::vector<bool> ran_;
+    bool holding_ = true;
+};
+
+// What the completion callback saw.
+struct Delivery {
+    void* context;
+    int32_t status;
+    std::thread::id thread;
+    qlx_frame_s target;
+    qlx_frame_s source;
+};
+
+// A host whose callbacks record allocations, messages and deliveries under
+// a lock.  Every callback's user data is this object.
+class AsyncHost {
+public:
+    AsyncHost();
+    AsyncHost(const AsyncHost&) = delete;
+    AsyncHost& operator=(const AsyncHost&) = delete;
+
+    const qlx_callbacks_s* callbacks() const { return &cb_; }
+    // A threading record for an asynchronous handle.
+    static qlx_threading_s Threading(uint16_t instances, uint16_t depth, bool unordered = false);
+    // An asynchronous handle of this host, with or without the completion
+    // callback.
+    qlx_handle_t Create(uint16_t instances, uint16_t depth, bool with_callback, bool unordered = false);
+
+    std::vector<Delivery> Deliveries() const;
+    size_t DeliveryCount() const;
+    bool WaitDeliveries(size_t count, int timeout_ms = 5000) const;
+    // Called inside the completion callback after the delivery is recorded,
+    // without the host's lock.
+    std::function<void(const Delivery&)> on_delivery;
+
+    std::vector<Msg> Messages() const;
+    int Errors() const;
+
+    std::atomic<long> allocations{0};
+    std::atomic<long> deallocations{0};
+    std::atomic<long> attempts{0};
+    long fail_at = 0;  // the allocate call (1-based) that fails; 0: none
+
+private:
+    static void on_error(void* user, const char* fmt, ...);
+    static void on_warning(void* user, const char* fmt, ...);
+    static void on_info(void* user, const char* fmt, ...);
+    static void* on_alloc(void* user, uint64_t size, int32_t hint);
+    static void on_free(void* user, void* block);
+    static void on_completion(void* user, qlx_frame_s* target, qlx_frame_s* source, void* context, int32_t status);
+    void Record(MsgKind kind, std::string text);
+
+    qlx_callbacks_s cb_;
+    mutable std::mutex m_;
+    mutable std::condition_variable cv_;
+    std::vector<Msg> msgs_;
+    std::vector<Delivery> deliveries_;
+};
+
+// Compares every row of every plane of two frames of one FOURCC.
+bool SamePlanes(const GuardedFrame& a, const GuardedFrame& b);
+
+}  // namespace qlx_test
