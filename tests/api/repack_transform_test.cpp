@@ -306,6 +306,37 @@ TEST(RepackTransform, RoundTrips) {
         }
 }
 
+// Every allocation of a plan with colour stages may fail: the call reports
+// it, nothing leaks, and the next call converts.
+TEST(RepackTransform, EveryAllocationFailureIsCleanedUp) {
+    for (const auto& [from, to] : {std::pair{"P010", "W010"}, std::pair{"BGR3", "R24P"}}) {
+        bool visited_all = false;
+        for (long k = 1; k < 400 && !visited_all; ++k) {
+            RecordingCallbacks rec;
+            Handle h(rec.callbacks());
+            ASSERT_NE(h.h, nullptr);
+            GuardedFrame src(FourCC(from), 64, 64), dst(FourCC(to), 64, 64), expected(FourCC(to), 64, 64);
+            src.Randomize(uint32_t(k));
+            ModelConversion(LayoutOf(from), src, LayoutOf(to), expected, 64, 64);
+            qlx_config_s c = Config();
+            c.threads_count = 4;
+            rec.fail_at = rec.attempts + k;
+            const int32_t st = QLX_Transform(h.h, &dst.frame, &src.frame, &c);
+            visited_all = st == QLX_STATUS_OK && rec.attempts < rec.fail_at;
+            if (!visited_all) {
+                ASSERT_EQ(st, QLX_STATUS_OUT_OF_MEMORY) << from << " failing allocation " << k;
+                rec.fail_at = 0;
+                ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << from << " " << k;
+            }
+            EXPECT_TRUE(SameRows(expected, dst)) << from << " " << k;
+            QLX_Destroy(h.h);
+            h.h = nullptr;
+            EXPECT_EQ(rec.allocations, rec.deallocations) << from << " leak with failure at " << k;
+        }
+        EXPECT_TRUE(visited_all) << from;
+    }
+}
+
 // Every direct entry of the kernel table, end to end: the same bytes with
 // every tier mask and with one and several slices.
 TEST(RepackTransform, EveryTierAndSliceCountGiveTheSameBytes) {
