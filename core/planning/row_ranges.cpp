@@ -135,31 +135,38 @@ void qlx_derive_input_rows(qlx_stage_t* st) {
         if (!l) continue;
         l->first_row = l->start_row = clamp32(in_first);
         l->end_row = clamp32(in_end);
-        if (l->producer) qlx_derive_input_rows(l->producer);
     }
 }
 
 void qlx_mark_first_rows(qlx_stage_t* st) {
     for (int i = 0; i < st->output_count && i < 4; ++i)
         if (st->outputs[i]) st->outputs[i]->first_row = st->first_out_row;
-    for (int c = 0; c < st->consumer_count && c < 4; ++c)
-        if (st->consumers[c]) qlx_mark_first_rows(st->consumers[c]);
 }
 
+// Every consumer of a stage sits at a lower record index than the stage
+// (records hold the route last to first; added copies read only the
+// source), so one pass in record order derives each stage after all of its
+// consumers, and one pass in reverse order reaches every stage after its
+// producers: no stage is visited twice, whatever the fan-in.
 void qlx_plan_row_ranges(qlx_slice_plan_t* plan, int32_t record_count) {
-    qlx_stage_t* sink = &plan->records[0];
-    for (int j = 0; j < 4; ++j)
-        if (sink->inputs[j] && sink->inputs[j]->producer) qlx_derive_input_rows(sink->inputs[j]->producer);
+    for (int r = 1; r < record_count; ++r) qlx_derive_input_rows(&plan->records[r]);
 
-    for (int r = 1; r < record_count; ++r) {
+    bool reached[QLX_MAX_STAGES] = {};
+    for (int r = record_count - 1; r >= 1; --r) {
         qlx_stage_t* st = &plan->records[r];
-        bool reads_source = false;
-        for (int i = 0; i < st->input_count && i < 4; ++i)
-            if (st->inputs[i] && !st->inputs[i]->producer) reads_source = true;
-        if (!reads_source) continue;
-        for (int i = 0; i < st->output_count && i < 4; ++i)
-            if (st->outputs[i]) st->outputs[i]->first_row = st->first_out_row;
-        for (int c = 0; c < st->consumer_count && c < 4; ++c) qlx_mark_first_rows(st->consumers[c]);
+        bool from_source = false;
+        for (int i = 0; i < st->input_count && i < 4; ++i) {
+            const qlx_plane_link_t* l = st->inputs[i];
+            if (!l) continue;
+            if (!l->producer) {
+                from_source = true;
+            } else {
+                const ptrdiff_t p = l->producer - plan->records;
+                if (p > 0 && p < QLX_MAX_STAGES && reached[p]) from_source = true;
+            }
+        }
+        reached[r] = from_source;
+        if (from_source) qlx_mark_first_rows(st);
     }
 
     for (int r = 1; r < record_count; ++r) {
@@ -178,12 +185,14 @@ void qlx_plan_row_ranges(qlx_slice_plan_t* plan, int32_t record_count) {
             if (!l || !l->buffer) continue;
             l->rows_offset = 0;
             st->in_periods[i] = l->buffer->rows;
+            // A stage no target row depends on is never pulled.
+            const int32_t first = l->first_row == QLX_ROW_UNKNOWN ? 0 : l->first_row;
             if (!l->buffer->ring) {
                 if (n == 1) {
-                    st->window_offsets[i] += l->first_row;
+                    st->window_offsets[i] += first;
                 } else if (i == 0 && !window_absolute) {
                     // Absolute rows: line m reads row first_row + (offset m - offset 0).
-                    const int32_t shift = l->first_row - st->window_offsets[0];
+                    const int32_t shift = first - st->window_offsets[0];
                     for (int m = 0; m < n; ++m) st->window_offsets[m] += shift;
                     window_absolute = true;
                 }

@@ -32,11 +32,12 @@ int32_t qlx_resize_ring(qlx_plane_buffer_t* buffer, int64_t rows, int64_t pitch,
 int32_t qlx_size_line_buffers(const qlx_plan_input_t* input, qlx_stage_t* stage, const qlx_format_desc_t* in_desc,
                               const int32_t in_planes[4]);
 
-// Backward from the sink: the input rows a stage needs for its output rows.
+// The input rows a stage needs for the output rows its consumers need.
 void qlx_derive_input_rows(qlx_stage_t* stage);
-// Forward from the source readers: the first row each producer delivers.
+// The first row a stage delivers on each output: its first output row.
 void qlx_mark_first_rows(qlx_stage_t* stage);
-// Both passes, then the initial offsets, periods and skips of every stage.
+// Both over the plan (backward from the sink, forward from the source
+// readers), then the initial offsets, periods and skips of every stage.
 void qlx_plan_row_ranges(qlx_slice_plan_t* plan, int32_t record_count);
 // Enlarges the rings of multi-output producers so that their slower
 // consumers lose no rows.  Call with the sink and 0.

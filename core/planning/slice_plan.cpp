@@ -334,6 +334,9 @@ int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice
         for (int i = 0; i < st->input_count && i < 4; ++i) {
             qlx_stage_t* p = st->inputs[i] ? st->inputs[i]->producer : nullptr;
             if (!p) continue;
+            bool known = false;
+            for (int c = 0; c < p->consumer_count; ++c) known = known || p->consumers[c] == st;
+            if (known) continue;
             if (p->consumer_count >= 4) return QLX_STATUS_NOT_SUPPORTED;
             p->consumers[p->consumer_count++] = st;
         }

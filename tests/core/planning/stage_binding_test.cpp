@@ -267,6 +267,94 @@ TEST(StageBinding, AtMostEightyEightRecords) {
     EXPECT_EQ(a.live, 0);
 }
 
+template <int Id>
+void copy4(uint8_t* d0, uint8_t* d1, uint8_t* d2, uint8_t* d3, const uint8_t* s0, const uint8_t* s1,
+           const uint8_t* s2, const uint8_t* s3, int32_t n, const void*) {
+    uint8_t* d[4] = {d0, d1, d2, d3};
+    const uint8_t* s[4] = {s0, s1, s2, s3};
+    for (int p = 0; p < 4; ++p)
+        for (int32_t x = 0; x < n; ++x) d[p][x] = uint8_t(s[p][x] + 1 + Id * 0);
+}
+
+// n four-plane stages: 4 source links, 4 links per stage and one sink link
+// (the last stage writes all four target planes).
+int32_t four_plane_chain(int32_t n, CountingAllocator& live) {
+    PrivateTables t;
+    register_test_stages(t);
+    qlx_kernel_entry_t* e = t.grid(QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLYUVA8);
+    e->c_direct = {qlx_as_kernel(&copy4<0>), nullptr, 1};
+    e->present = 1;
+    TestFrame src, dst;
+    src.make(QLX_FORMAT_PLYUVA8, 9, 8, false);
+    dst.make(QLX_FORMAT_PLYUVA8, 9, 8, false);
+    src.fill_random(13);
+    Request rq;
+    rq.route.descs[0] = src.desc;
+    for (int32_t i = 0; i < n; ++i) rq.add(STAGE_COLOR, {0, 1, 2, 3}, {0, 1, 2, 3}, src.desc);
+    rq.set(src, dst, 0, t.kernels.get(), &t.builders);
+    int32_t status;
+    {
+        PlanArray pa(1);
+        status = qlx_plan_slices(&rq.input, pa.plans, 1);
+        if (status == 0) {
+            EXPECT_EQ(pa.plans[0].link_count, 4 + 4 * n + 1);
+            status = run_all(pa, src, dst);
+            for (int p = 0; p < 4; ++p)
+                for (int32_t r = 0; r < 8; ++r)
+                    for (int x = 0; x < 9; ++x) EXPECT_EQ(dst.planes[p].row(r)[x], uint8_t(src.planes[p].row(r)[x] + n));
+        }
+    }
+    live = rq.alloc;
+    return status;
+}
+
+TEST(StageBinding, AtMostThreeHundredFiftyTwoLinks) {
+    CountingAllocator a;
+    EXPECT_EQ(four_plane_chain(86, a), 0);
+    EXPECT_EQ(a.live, 0);
+    EXPECT_EQ(four_plane_chain(87, a), QLX_STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(a.live, 0);
+}
+
+// A source plane read by a route stage and by a copy stage: both follow the
+// plane's address from call to call.
+template <int Id>
+void xor_kernel(uint8_t* d0, const uint8_t* s0, int32_t n, const void*) {
+    for (int32_t x = 0; x < n; ++x) d0[x] = uint8_t(s0[x] ^ (0x5A + Id * 0));
+}
+
+TEST(StageBinding, ASourcePlaneReadTwiceFollowsNewAddresses) {
+    PrivateTables t;
+    register_test_stages(t);
+    // The route's stage picks its kernel by the codes of its descriptions.
+    qlx_kernel_entry_t* e = t.grid(QLX_FORMAT_YV24, QLX_FORMAT_PLYUVA8);
+    e->c_direct = {qlx_as_kernel(&xor_kernel<0>), nullptr, 1};
+    e->sse_direct = {qlx_as_kernel(&xor_kernel<1>), nullptr, 16};
+    e->present = 1;
+    TestFrame src, src2, dst;
+    src.make(QLX_FORMAT_YV24, 21, 12, false);
+    src2.make(QLX_FORMAT_YV24, 21, 12, false);
+    dst.make(QLX_FORMAT_YV24, 21, 12, false);
+    src.fill_random(14);
+    src2.fill_random(15);
+    Request rq;
+    rq.route.descs[0] = src.desc;
+    qlx_format_desc_t out = src.desc;
+    out.code = QLX_FORMAT_PLYUVA8;
+    rq.add(STAGE_COLOR, {0}, {1}, out);  // plane 0 in, plane 1 out; planes 0 and 2 copied
+    rq.set(src, dst, 0, t.kernels.get(), &t.builders);
+    PlanArray pa(2);
+    ASSERT_EQ(qlx_plan_slices(&rq.input, pa.plans, 2), 0);
+    EXPECT_EQ(pa.plans[0].record_count, 4);
+    for (const TestFrame* s : {&src, &src2}) {
+        ASSERT_EQ(run_all(pa, *s, dst), 0);
+        EXPECT_TRUE(same_plane(*s, dst, 0));
+        EXPECT_TRUE(same_plane(*s, dst, 2));
+        for (int32_t r = 0; r < 12; ++r)
+            for (int x = 0; x < 21; ++x) ASSERT_EQ(dst.planes[1].row(r)[x], uint8_t(s->planes[0].row(r)[x] ^ 0x5A));
+    }
+}
+
 // --- Non-temporal stores only into the target, only on aligned rows. ---
 
 struct Call {
