@@ -9,10 +9,11 @@
 namespace qlx_plan_test {
 namespace {
 
+// Distinct bodies, so that no two test kernels share an address.
+volatile int g_touched[64];
 template <int Id>
 void fake(uint8_t*, const uint8_t*, int32_t, const void*) {
-    static volatile int sink;
-    sink = Id;
+    g_touched[Id] = 1;
 }
 template <int Id>
 qlx_kernel_fn k() {
@@ -160,8 +161,7 @@ void copy3(uint8_t* d0, uint8_t* d1, uint8_t* d2, const uint8_t* s0, const uint8
     std::memcpy(d0, s0, size_t(n));
     std::memcpy(d1, s1, size_t(n));
     std::memcpy(d2, s2, size_t(n));
-    static volatile int sink;
-    sink = Id;
+    g_touched[Id] = 1;
 }
 
 struct ColorRoute {
@@ -242,7 +242,9 @@ int32_t chain(int32_t n, TestFrame& src, TestFrame& dst, PrivateTables& t, Count
         PlanArray pa(2);
         status = qlx_plan_slices(&rq.input, pa.plans, 2);
         if (status == 0) status = run_all(pa, src, dst);
-        if (status == 0) EXPECT_EQ(pa.plans[1].record_count, QLX_MAX_STAGES);
+        if (status == 0) {
+            EXPECT_EQ(pa.plans[1].record_count, QLX_MAX_STAGES);
+        }
     }
     live = rq.alloc;
     return status;
