@@ -295,6 +295,7 @@ void OutputQueue::DeliverAll(std::unique_lock<std::mutex>& lock) {
             const uint64_t index = delivered_.load(std::memory_order_relaxed);
             results_[index % depth_] = t;
             delivered_.store(index + 1, std::memory_order_release);
+            { std::lock_guard<std::mutex> signal(signal_mutex_); }
             result_signal_.notify_one();
         }
     }
@@ -327,7 +328,8 @@ void OutputQueue::Flush() {
 
 AsyncTask* OutputQueue::WaitResult(uint32_t timeout_ms) {
     using namespace std::chrono;
-    std::unique_lock<std::mutex> lock(wait_mutex_);
+    std::lock_guard<std::mutex> waiter(wait_mutex_);
+    std::unique_lock<std::mutex> lock(signal_mutex_);
     const auto start = steady_clock::now();
     while (delivered_.load(std::memory_order_acquire) == taken_.load(std::memory_order_relaxed)) {
         if (timeout_ms == 0) return nullptr;
@@ -338,7 +340,7 @@ AsyncTask* OutputQueue::WaitResult(uint32_t timeout_ms) {
             if (elapsed_ns / 1000000 >= int64_t(timeout_ms)) return nullptr;
             if (limit_ns - elapsed_ns < wait.count()) wait = nanoseconds(limit_ns - elapsed_ns);
         }
-        // Re-checked at least every 10 ms, also when a wake-up was missed.
+        // Re-checked at least every 10 ms.
         result_signal_.wait_for(lock, wait);
     }
     const uint64_t index = taken_.load(std::memory_order_relaxed);

@@ -111,7 +111,7 @@ private:
 // to the completion callback or kept for the wait call.
 class OutputQueue : public CExtAllocator {
 public:
-    // Throws std::bad_alloc (also from the standard heap, for the signal).
+    // Throws std::bad_alloc.
     OutputQueue(const CExtAllocator& allocator, qlx_master_t* master, uint32_t depth);
     // Waits until no thread is inside the queue.
     ~OutputQueue() override;
@@ -143,8 +143,12 @@ private:
     uint32_t depth_;
     bool ordered_;
     std::mutex delivery_mutex_;
-    std::mutex wait_mutex_;
-    std::condition_variable_any result_signal_;
+    std::mutex wait_mutex_;    // one waiter at a time takes a result
+    // The result signal with its own mutex: a waiter looks at the count of
+    // delivered results under it, and a delivery takes it before waking, so
+    // no wake-up is lost.
+    std::mutex signal_mutex_;
+    std::condition_variable result_signal_;
     // Results for the wait call at positions delivered_ / taken_ mod depth.
     std::vector<AsyncTask*, StlAllocatorT<AsyncTask*>> results_;
     // Ordered: the slot of a finished task is its distance from the sequence
