@@ -33,7 +33,8 @@ void run_identity(const CopyCase& c) {
     std::vector<uint8_t> before[4];
     for (int p = 0; p < src.desc.plane_count; ++p) before[p] = src.planes[p].block;
     Request rq;
-    rq.set(src, dst, c.flags, registered_table());
+    ASSERT_EQ(rq.plan(src, dst, c.flags, registered_table()), 0);
+    ASSERT_EQ(rq.input.stage_count, 0);  // nothing to do but copies
     {
         PlanArray pa(c.slices);
         ASSERT_EQ(qlx_plan_slices(&rq.input, pa.plans, c.slices), 0);
@@ -200,9 +201,9 @@ void copy_route(int32_t from, int32_t to, uint32_t w) {
     for (int32_t x = 0; x < 4; ++x) std::memset(src.planes[0].row(3) + 2 * x, 0xFF, 2);  // 0xFFFF samples
     for (uint32_t flags : kTierMasks) {
         Request rq;
-        rq.route.descs[0] = src.desc;
-        for (int p = 0; p < src.desc.plane_count; ++p) rq.add(STAGE_COPY, {p}, {p}, src.desc);
-        rq.set(src, dst, flags, registered_table());
+        ASSERT_EQ(rq.plan(src, dst, flags, registered_table()), 0);
+        ASSERT_EQ(rq.input.stage_count, src.desc.plane_count);
+        for (int p = 0; p < src.desc.plane_count; ++p) EXPECT_EQ(rq.stages[p], STAGE_COPY);
         PlanArray pa(2);
         ASSERT_EQ(qlx_plan_slices(&rq.input, pa.plans, 2), 0);
         EXPECT_EQ(pa.plans[0].record_count, 1 + src.desc.plane_count);  // no added copies

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/planning/format_desc.h"
 #include "core/planning/format_registry.h"
+#include "core/planning/route_planner.h"
 #include "core/planning/row_ranges.h"
 #include "core/planning/slice_plan.h"
 #include "qlx.h"
@@ -102,6 +103,9 @@ struct TestFrame {
         frame.width = w;
         frame.height = h;
         frame.colorimetry.signal_range = range;
+        frame.colorimetry.color_primaries = 1;
+        frame.colorimetry.transfer_characteristics = 1;
+        frame.colorimetry.matrix_coefficients = 1;
         for (int p = 0; p < desc.plane_count; ++p) {
             const int32_t vf = desc.factors[p][0] ? desc.factors[p][0] : 1;
             const int32_t hf = desc.factors[p][1] ? desc.factors[p][1] : 1;
@@ -182,6 +186,28 @@ struct Request {
         input.kernel_table = table;
         input.builders = builders;
         if (input.stage_count == 0) route.descs[0] = src.desc;
+    }
+    // Routes the request with the route planner, then sets it up as above.
+    int32_t plan(const TestFrame& src, const TestFrame& dst, uint32_t flags, const qlx_kernel_entry_t* table) {
+        qlx_config_s cfg{};
+        cfg.flags = flags;
+        qlx_plan_request_t req{};
+        req.source = &src.frame;
+        req.target = &dst.frame;
+        req.source_width = src.frame.width;
+        req.source_height = src.frame.height;
+        req.target_width = dst.frame.width;
+        req.target_height = dst.frame.height;
+        req.source_desc = &src.desc;
+        req.target_desc = &dst.desc;
+        req.config = &cfg;
+        req.table = table;
+        req.stages = stages;
+        req.route = &route;
+        req.stage_count = &input.stage_count;
+        const int32_t status = qlx_plan_stages(req);
+        set(src, dst, flags, table);
+        return status;
     }
     // Appends a stage with its maps and output description.
     void add(stage_type_e type, std::initializer_list<int32_t> in, std::initializer_list<int32_t> out,
