@@ -31,4 +31,9 @@ void qlx_register_yuv_float_kernels(qlx_kernel_entry_t* table);
 // Colour-matrix kernels: YUV 4:4:4 <-> RGB through a 3 x 3 matrix.
 void qlx_register_matrix_kernels(qlx_kernel_entry_t* table);
 
+// Image-processing stages: range and depth (stage entries 0 to 3), vertical
+// and horizontal chroma resampling (6 to 9, 12 to 17, 22 to 25, 30 to 33).
+void qlx_register_range_kernels(qlx_kernel_entry_t* table);
+void qlx_register_chroma_kernels(qlx_kernel_entry_t* table);
+
 }  // namespace qlx

@@ -20,6 +20,8 @@ void qlx_register_kernels(qlx_kernel_entry_t* table) {
     qlx_register_rgb8_kernels(table);
     qlx_register_chroma_interleave_kernels(table);
     qlx_register_matrix_kernels(table);
+    qlx_register_range_kernels(table);
+    qlx_register_chroma_kernels(table);
 }
 
 }  // namespace qlx

@@ -8,6 +8,8 @@
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "core/planning/row_ranges.h"
+#include "stages/chroma_request.h"
+#include "stages/range.h"
 
 namespace qlx {
 namespace {
@@ -423,6 +425,8 @@ void qlx_register_stage_builder(qlx_stage_builder_table_t* table, stage_type_e t
 void qlx_register_stage_builders(qlx_stage_builder_table_t* table) {
     qlx_register_stage_builder(table, STAGE_COPY, &build_copy);
     qlx_register_color_stage(table);
+    qlx_register_chroma_stages(table);
+    qlx_register_range_stages(table);
 }
 
 int32_t qlx_link_stage_planes(const qlx_plan_input_t* in, qlx_slice_plan_t* plan, int32_t slice, int32_t height) {

@@ -1,0 +1,126 @@
+#include "stages/chroma_request.h"
+
+#include "core/instance.h"
+#include "core/kernel_table/kernel_families.h"
+#include "stages/hchroma.h"
+#include "stages/vchroma.h"
+
+namespace qlx {
+namespace {
+
+inline bool is_horizontal(stage_type_e t) { return t == STAGE_HCHROMA_UP || t == STAGE_HCHROMA_DOWN; }
+
+inline bool holds_chroma(int32_t comp) {
+    return comp == COMP_U || comp == COMP_V || comp == COMP_UV || comp == COMP_VU;
+}
+
+inline int32_t plane_of(const qlx_stage_t* st) { return st->plane < 0 || st->plane > 3 ? 0 : st->plane; }
+
+// f of the entry formula: 0, 1, 2, 3 for a factor ratio of 1, 2, 4, 8.
+int32_t ratio_class(int32_t a, int32_t b) {
+    const int32_t hi = a > b ? a : b, lo = a > b ? b : a;
+    if (lo <= 0 || hi % lo != 0) return 0;
+    switch (hi / lo) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return 0;
+    }
+}
+
+// The stage keeps what the entry choice needs from its build: the taps and
+// the deinterlacing method of its request.
+inline void keep_choice(qlx_stage_t* st, const qlx_chroma_filter_req_t& req, int32_t method) {
+    st->builder_value0 = req.taps;
+    st->builder_value1 = method;
+}
+
+int32_t build_vertical(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    qlx_chroma_filter_req_t req{};
+    qlx_fill_chroma_request(&req, st, ctx);
+    const int32_t method = req.deinterlacing_method;
+    if (int32_t s = qlx_build_vchroma_stage(st, ctx->allocate, ctx->user_data, &req)) return s;
+    const int32_t p = plane_of(st);
+    const int32_t vf = ctx->in_desc->factors[p][0] ? ctx->in_desc->factors[p][0] : 1;
+    const int64_t rows = (int64_t(ctx->in_desc->heights[p]) + vf - 1) / vf;
+    qlx_vchroma_set_input_rows(st, int32_t(rows));
+    keep_choice(st, req, method);
+    // The last vertical filter of a plane in route order (the first built)
+    // carries the deinterlacing method; the plane counts as deinterlaced
+    // for the stages before it.
+    if (method != 0) ctx->route->deinterlaced[p] = 1;
+    return QLX_STATUS_OK;
+}
+
+int32_t build_horizontal(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    qlx_chroma_filter_req_t req{};
+    qlx_fill_chroma_request(&req, st, ctx);
+    if (int32_t s = qlx_build_hchroma_stage(st, ctx->allocate, ctx->user_data, &req)) return s;
+    keep_choice(st, req, 0);
+    return QLX_STATUS_OK;
+}
+
+}  // namespace
+
+void qlx_fill_chroma_request(qlx_chroma_filter_req_t* req, const qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    const int32_t p = plane_of(st);
+    const int32_t dir = is_horizontal(st->type) ? 1 : 0;
+    const qlx_format_desc_t* in = ctx->in_desc;
+    const qlx_format_desc_t* out = ctx->out_desc;
+    const qlx_plan_input_t* input = ctx->input;
+    req->in_factor = in->factors[p][dir];
+    req->out_factor = out->factors[p][dir];
+    req->taps = 4;
+    const bool chroma = holds_chroma(in->comp[p]);
+    const qlx_frame_s* s = input->source;
+    const qlx_frame_s* t = input->target;
+    req->phase_a = chroma ? s->phase_chroma[dir] : s->phase_luma[dir];
+    req->phase_b = chroma ? t->phase_chroma[dir] : t->phase_luma[dir];
+    const qlx_config_s* cfg = input->config;
+    const auto* owner = static_cast<const qlx_t*>(input->owner);
+    req->filter = owner && owner->weight_fn ? owner->weight_fn
+                                            : qlx_select_weight_fn(cfg ? cfg->resampling_filter : FILTER_CATMULL_ROM);
+    req->depth = in->depth[p];
+    req->min = out->clip_min[p];
+    req->max = out->clip_max[p];
+    const bool marked = ctx->route->deinterlaced[p] != 0;
+    req->deinterlacing_method = (!marked && cfg) ? cfg->deinterlacing_method : 0;
+    req->interlaced = (s->progressive == 0 && !marked) ? 1 : 0;
+    req->user_phases = (input->config_flags & CONFIG_FLAG_USER_DEFINED_PHASES) ? 1 : 0;
+}
+
+const qlx_kernel_entry_t* qlx_chroma_stage_entry(const qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx,
+                                                 const qlx_kernel_entry_t* table) {
+    const int32_t p = plane_of(st);
+    const int32_t h = is_horizontal(st->type) ? 1 : 0;
+    const int32_t fi = ctx->in_desc->factors[p][h], fo = ctx->out_desc->factors[p][h];
+    int32_t c = fo <= fi ? 1 : 0;
+    int32_t f = ratio_class(fi, fo);
+    if (!h) {
+        const int32_t method = st->builder_value1;
+        if (method == 2 || method == 3) f = 1;
+        // A 3-tap design uses the 3-tap kernels whatever the method: no
+        // kernel may read a fourth window row.
+        if (st->builder_value0 == 3) {
+            f = 0;
+            c = 1;
+        }
+    }
+    const int32_t deep = ctx->in_desc->depth[p] > 8 ? 1 : 0;
+    return &table[QLX_STAGE_ENTRY_BASE + 4 + 2 * (8 * h + 4 * c + f) + deep];
+}
+
+void qlx_register_chroma_stages(qlx_stage_builder_table_t* table) {
+    qlx_register_stage_builder(table, STAGE_VCHROMA_UP, &build_vertical, &qlx_chroma_stage_entry);
+    qlx_register_stage_builder(table, STAGE_VCHROMA_DOWN, &build_vertical, &qlx_chroma_stage_entry);
+    qlx_register_stage_builder(table, STAGE_DEINTERLACE, &build_vertical, &qlx_chroma_stage_entry);
+    qlx_register_stage_builder(table, STAGE_HCHROMA_UP, &build_horizontal, &qlx_chroma_stage_entry);
+    qlx_register_stage_builder(table, STAGE_HCHROMA_DOWN, &build_horizontal, &qlx_chroma_stage_entry);
+}
+
+void qlx_register_chroma_kernels(qlx_kernel_entry_t* table) {
+    qlx_register_vchroma_kernels(table);
+    qlx_register_hchroma_kernels(table);
+}
+
+}  // namespace qlx

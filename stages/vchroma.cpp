@@ -1,0 +1,283 @@
+#include "stages/vchroma.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/memory.h"
+#include "core/planning/row_drivers.h"
+#include "core/planning/row_ranges.h"
+#include "core/planning/slice_plan.h"
+#include "stages/chroma_filter.h"
+#include "stages/sample_io.h"
+
+namespace qlx {
+namespace {
+
+// out = clamp((sum_k c_k * r_k + rounding) >> shift, min, max); the sum is
+// formed exactly (64-bit for deep samples, where 32 bits could only just
+// hold it).
+template <int Taps, typename T>
+void vchroma_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
+    const auto* b = static_cast<const qlx_vchroma_params_t*>(ctx);
+    using Acc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
+    Acc c[Taps];
+    for (int k = 0; k < Taps; ++k) c[k] = b->coefficients[k];
+    const Acc r = b->rounding;
+    const int32_t s = b->shift, lo = b->min, hi = b->max;
+    for (int32_t x = 0; x < n; ++x) {
+        Acc sum = r;
+        for (int k = 0; k < Taps; ++k) sum += c[k] * Acc(load_sample<T>(src[k], x));
+        Acc v = sum >> s;
+        if (v > hi) v = hi;
+        if (v < lo) v = lo;
+        store_sample<T>(dst[0], x, T(v));
+    }
+}
+
+inline bool dst_aligned(const qlx_row_job_t* job) {
+    uintptr_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= reinterpret_cast<uintptr_t>(job->dst_rows[i]);
+    return (bits & 31u) == 0;
+}
+
+// Block `index` of a job's array: the SIMD job holds the portable blocks
+// when the binding found no SIMD kernel.
+inline const void* block_of(const qlx_stage_t* st, const qlx_row_job_t* job, int32_t index) {
+    const size_t stride = (job == &st->simd_job && st->simd_job.ctx != st->scalar_job.ctx)
+                              ? sizeof(qlx_vchroma_simd_t)
+                              : sizeof(qlx_vchroma_params_t);
+    return static_cast<const uint8_t*>(job->ctx) + size_t(index) * stride;
+}
+
+// The window of a filter over one field, as absolute rows: tap k of output
+// row r reads row R(r) + offset k (+ 1 on the other field), R(r) being the
+// rows the cycle consumed before r.  Rows outside the plane repeat the
+// first or last row of the same field, so no tap reads another field's row
+// at the edges or a row past a plane with an odd number of rows.
+void field_window(const qlx_stage_t* st, int32_t other_field, const uint8_t* rows[2][8]) {
+    const auto* prm = static_cast<const qlx_vchroma_params_t*>(st->scalar_job.ctx);
+    const qlx_plane_buffer_t* b = st->src_buffers[0];
+    const qlx_plane_link_t* l = st->inputs[0];
+    const int64_t last = prm->in_rows > 0 ? prm->in_rows - 1 : 0;
+    const int64_t base = qlx_cycle_rows(st, st->rows_out);
+    const int64_t period = st->in_periods[0] > 0 ? st->in_periods[0] : 1;
+    const ptrdiff_t pitch = st->src_pitch[0];
+    for (int32_t k = 0; k < prm->taps && k < 8; ++k) {
+        int64_t a = base + prm->offsets[k] + other_field;
+        const int64_t parity = a & 1;
+        if (a < 0) a = parity;
+        if (a > last) a = (last & 1) == parity ? last : last - 1;
+        if (a < 0 || a > last) a = 0;
+        if (b->ring) {
+            int64_t slot = (a - (l ? l->start_row : 0)) % period;
+            if (slot < 0) slot += period;
+            rows[0][k] = st->simd_job.src_bases[0] + ptrdiff_t(slot) * pitch;
+            rows[1][k] = st->scalar_job.src_bases[0] + ptrdiff_t(slot) * pitch;
+        } else {
+            const uint8_t* row = b->data + ptrdiff_t(a) * pitch;
+            rows[0][k] = row;
+            rows[1][k] = row + st->src_byte_widths[0];
+        }
+    }
+}
+
+template <bool Fields>
+void run_vchroma(qlx_stage_t* st) {
+    const int32_t p = st->phase;
+    const int32_t coef = Fields ? p / 2 : p;
+    const bool one_field = st->rows_per_input_step == 2;
+    const uint8_t* win[2][8] = {};
+    if (one_field) field_window(st, Fields ? (p & 1) : 0, win);
+    qlx_row_job_t* sj = &st->simd_job;
+    qlx_row_job_t* pj = &st->scalar_job;
+    if (sj->count != 0) {
+        const qlx_kernel_fn k = dst_aligned(sj) ? st->kernel : st->kernel_unaligned;
+        qlx_kernel_cast<qlx_kernel_arrays_t>(k)(sj->dst_rows, one_field ? win[0] : sj->src_rows, int32_t(sj->count),
+                                                block_of(st, sj, coef));
+        st->output_stepper(st, sj);
+    }
+    if (pj->count != 0) {
+        qlx_kernel_cast<qlx_kernel_arrays_t>(st->kernel_scalar)(pj->dst_rows, one_field ? win[1] : pj->src_rows,
+                                                                int32_t(pj->count), block_of(st, pj, coef));
+        st->output_stepper(st, pj);
+    }
+    if (st->cycle[st->cycle_index].rows != 0) {
+        if (sj->count != 0) st->input_stepper(st, 1);
+        if (pj->count != 0) st->input_stepper(st, 0);
+    }
+    st->phase = st->cycle_length > 0 ? (p + 1) % st->cycle_length : 0;
+}
+
+void fill_simd(qlx_vchroma_simd_t* s, const qlx_vchroma_params_t* prm, int32_t depth) {
+    std::memset(s, 0, sizeof *s);
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 16; ++i) s->taps[k][i] = k < prm->taps ? prm->coefficients[k] : 0;
+    for (int i = 0; i < 16; ++i) s->rounding[i] = prm->rounding;
+    s->shift = prm->shift;
+    if (depth <= 8) {
+        std::memset(s->min, uint8_t(prm->min), 32);
+        std::memset(s->max, uint8_t(prm->max), 32);
+    } else {
+        for (int i = 0; i < 16; ++i) {
+            store_sample<uint16_t>(s->min, i, uint16_t(prm->min));
+            store_sample<uint16_t>(s->max, i, uint16_t(prm->max));
+        }
+    }
+}
+
+inline int32_t clamp_code(int32_t v, int32_t depth) {
+    const int32_t top = depth <= 8 ? 255 : 65535;
+    return v < 0 ? 0 : (v > top ? top : v);
+}
+
+}  // namespace
+
+int32_t qlx_build_vchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void* user_data,
+                                qlx_chroma_filter_req_t* req) {
+    if (req->in_factor <= 0 || req->out_factor <= 0) return QLX_STATUS_NOT_SUPPORTED;
+    float e = float(req->in_factor) / float(req->out_factor);
+    const int32_t method = req->deinterlacing_method;
+    const bool fields = method == 0 && req->interlaced == 1;
+    const bool one_field = fields || method == 2 || method == 3;
+    const int32_t v = one_field ? 2 : 1;
+    float addend = 0.0f;
+    if (method == 1) {
+        req->filter = qlx_filter_gauss_wide;
+    } else if (method == 2 || method == 3) {
+        e *= 2.0f;
+        addend = method == 2 ? 0.5f : 1.0f;
+    }
+    const int32_t ratio = e > 1.0f ? int32_t(e) : int32_t(1.0f / e);
+    if (ratio != 1 && ratio != 2 && ratio != 4 && ratio != 8) return QLX_STATUS_NOT_SUPPORTED;
+    const bool up = e >= 1.0f;
+    req->taps = ratio == 1 ? 3 : 4;
+    const int32_t taps = req->taps;
+    if (!req->user_phases) qlx_default_chroma_phases(&req->phase_a, &req->phase_b, up, ratio, taps);
+    req->phase_a += addend;
+    if (!req->filter) req->filter = qlx_filter_catmull_rom;
+
+    const int32_t phases = up ? ratio : 1;
+    const int32_t cycle_length = fields ? 2 * phases : phases;
+    if (int32_t s = qlx_stage_init(st, allocate, user_data, fields ? qlx_run_rows_vchroma_fields : qlx_run_rows_vchroma,
+                                   qlx_step_output_rows_1, qlx_step_window_rows, 1, taps * v, 1, 1, cycle_length, 0,
+                                   1))
+        return s;
+    st->may_pad = 1;
+
+    // The offsets of the even-rows and odd-rows methods follow their phase
+    // addend; the blend of method 1 samples where plain resampling does.
+    int32_t offsets[4] = {};
+    qlx_chroma_window_offsets(offsets, taps, up, ratio, (method == 2 || method == 3) ? 1 : 0);
+    if (one_field) {
+        st->rows_per_input_step = 2;
+        st->window_rows = taps;
+        for (int32_t k = 0; k < taps; ++k) offsets[k] = 2 * offsets[k] + (method == 3 ? 1 : 0);
+    }
+    for (int32_t k = 0; k < taps; ++k) st->window_offsets[k] = offsets[k];
+
+    // Consumption cycle, one entry per output row of the cycle: the window
+    // advances after phase ratio/2 - 1 of every input row (after both
+    // fields' rows of that phase in field mode), where the design moves its
+    // reference tap; a downsampling step consumes `ratio` window steps.
+    const int32_t step_rows = st->rows_per_input_step;
+    if (up) {
+        const int32_t c = cycle_length;
+        const int32_t advance = (c / 2 > 0 ? c / 2 : 1) - 1;
+        for (int32_t i = 0; i < c; ++i) st->cycle[i] = {i == advance ? step_rows : 0, (i + 1) % c};
+    } else if (fields) {
+        st->cycle[0] = {0, 1};
+        st->cycle[1] = {2 * ratio, 0};
+    } else {
+        st->cycle[0] = {ratio * step_rows, 0};
+    }
+
+    int16_t table[QLX_CHROMA_MAX_PHASES * QLX_CHROMA_MAX_TAPS];
+    int32_t shift = 0;
+    qlx_design_chroma_taps(table, &shift, ratio, taps, req->phase_a, req->phase_b, up, req->filter,
+                           req->depth > 8 ? 1 : 0);
+
+    auto* blocks = static_cast<qlx_vchroma_params_t*>(
+        qlx_aligned_alloc(allocate, user_data, sizeof(qlx_vchroma_params_t) * size_t(phases), 32));
+    if (!blocks) return QLX_STATUS_OUT_OF_MEMORY;
+    st->scalar_job.ctx = blocks;
+    st->scalar_job.ctx_size = int32_t(sizeof(qlx_vchroma_params_t) * size_t(phases));
+    qlx_vchroma_params_t& b0 = blocks[0];
+    std::memset(&b0, 0, sizeof b0);
+    b0.min = clamp_code(req->min, req->depth);
+    b0.max = clamp_code(req->max, req->depth);
+    if (b0.max < b0.min) b0.max = b0.min;
+    b0.taps = taps;
+    b0.ratio = ratio;
+    b0.shift = shift;
+    b0.rounding = int16_t(shift > 0 ? 1 << (shift - 1) : 0);
+    b0.in_rows = 0;
+    for (int32_t k = 0; k < taps; ++k) b0.offsets[k] = offsets[k];
+    for (int32_t i = 0; i < phases; ++i) {
+        if (i > 0) blocks[i] = b0;
+        for (int32_t k = 0; k < taps; ++k) blocks[i].coefficients[k] = table[i * taps + k];
+    }
+    if (!up) st->simd_job.window_repeat = st->scalar_job.window_repeat = ratio;
+
+    auto* simd = static_cast<qlx_vchroma_simd_t*>(
+        qlx_aligned_alloc(allocate, user_data, sizeof(qlx_vchroma_simd_t) * size_t(phases), 32));
+    if (!simd) return QLX_STATUS_OUT_OF_MEMORY;
+    st->simd_job.ctx = simd;
+    st->simd_job.ctx_size = int32_t(sizeof(qlx_vchroma_simd_t) * size_t(phases));
+    for (int32_t i = 0; i < phases; ++i) fill_simd(&simd[i], &blocks[i], req->depth);
+    return QLX_STATUS_OK;
+}
+
+void qlx_vchroma_set_input_rows(qlx_stage_t* st, int32_t rows) {
+    auto* blocks = static_cast<qlx_vchroma_params_t*>(st->scalar_job.ctx);
+    if (!blocks) return;
+    const size_t n = size_t(st->scalar_job.ctx_size) / sizeof(qlx_vchroma_params_t);
+    for (size_t i = 0; i < n; ++i) blocks[i].in_rows = rows;
+}
+
+void qlx_run_rows_vchroma(qlx_stage_t* st) { run_vchroma<false>(st); }
+void qlx_run_rows_vchroma_fields(qlx_stage_t* st) { run_vchroma<true>(st); }
+
+void qlx_vchroma_4tap_8bit_c(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
+    vchroma_c<4, uint8_t>(d, s, n, c);
+}
+void qlx_vchroma_4tap_16bit_c(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
+    vchroma_c<4, uint16_t>(d, s, n, c);
+}
+void qlx_vchroma_3tap_8bit_c(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
+    vchroma_c<3, uint8_t>(d, s, n, c);
+}
+void qlx_vchroma_3tap_16bit_c(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
+    vchroma_c<3, uint16_t>(d, s, n, c);
+}
+
+void qlx_register_vchroma_kernels(qlx_kernel_entry_t* table) {
+    auto k = [](auto* f) { return qlx_as_kernel(f); };
+    struct Family {
+        qlx_kernel_fn c, sse, sse_nt, avx2, avx2_nt;
+        int32_t sse_step, avx2_step;
+    };
+    const Family f4_8{k(qlx_vchroma_4tap_8bit_c), k(sse::qlx_vchroma_4tap_8bit_sse), k(sse::qlx_vchroma_4tap_8bit_sse_nt),
+                      k(avx2::qlx_vchroma_4tap_8bit_avx2), k(avx2::qlx_vchroma_4tap_8bit_avx2_nt), 16, 32};
+    const Family f4_16{k(qlx_vchroma_4tap_16bit_c), k(sse::qlx_vchroma_4tap_16bit_sse),
+                       k(sse::qlx_vchroma_4tap_16bit_sse_nt), k(avx2::qlx_vchroma_4tap_16bit_avx2),
+                       k(avx2::qlx_vchroma_4tap_16bit_avx2_nt), 8, 16};
+    const Family f3_8{k(qlx_vchroma_3tap_8bit_c), k(sse::qlx_vchroma_3tap_8bit_sse), k(sse::qlx_vchroma_3tap_8bit_sse_nt),
+                      k(avx2::qlx_vchroma_3tap_8bit_avx2), k(avx2::qlx_vchroma_3tap_8bit_avx2_nt), 16, 32};
+    const Family f3_16{k(qlx_vchroma_3tap_16bit_c), k(sse::qlx_vchroma_3tap_16bit_sse),
+                       k(sse::qlx_vchroma_3tap_16bit_sse_nt), k(avx2::qlx_vchroma_3tap_16bit_avx2),
+                       k(avx2::qlx_vchroma_3tap_16bit_avx2_nt), 8, 16};
+    const struct {
+        int aux;
+        const Family* f;
+    } uses[] = {{6, &f4_8},  {7, &f4_16},  {8, &f4_8},   {9, &f4_16},   {12, &f3_8},
+                {13, &f3_16}, {14, &f4_8}, {15, &f4_16}, {16, &f4_8}, {17, &f4_16}};
+    for (const auto& u : uses) {
+        qlx_kernel_entry_t* e = qlx_stage_entry(table, u.aux);
+        e->c_direct = {u.f->c, nullptr, 1};
+        e->sse_direct = {u.f->sse, u.f->sse_nt, u.f->sse_step};
+        e->avx2_direct = {u.f->avx2, u.f->avx2_nt, u.f->avx2_step};
+        e->present = 1;
+    }
+}
+
+}  // namespace qlx
