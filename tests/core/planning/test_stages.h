@@ -43,13 +43,16 @@ void fork_kernel(uint8_t* d0, uint8_t* d1, uint8_t* d2, const uint8_t* s0, int32
     }
 }
 
-// A private kernel table (copy kernels registered) and a builder table
-// starting from the process-wide one.
+// A private kernel table and builder table holding nothing but the plain
+// copy, whatever the process-wide tables hold by now.
 struct PrivateTables {
     std::unique_ptr<qlx_kernel_entry_t[]> kernels{new qlx_kernel_entry_t[QLX_KERNEL_TABLE_SIZE]()};
-    qlx_stage_builder_table_t builders = qlx_stage_builders;
+    qlx_stage_builder_table_t builders{};
 
-    PrivateTables() { qlx_register_copy_kernels(kernels.get()); }
+    PrivateTables() {
+        qlx_register_copy_kernels(kernels.get());
+        builders.types[STAGE_COPY] = qlx_stage_builders.types[STAGE_COPY];
+    }
     qlx_kernel_entry_t* entry(int aux) { return &kernels[QLX_STAGE_ENTRY_BASE + aux]; }
     qlx_kernel_entry_t* grid(int in, int out) { return &kernels[in * QLX_GRID_SIZE + out]; }
 };
