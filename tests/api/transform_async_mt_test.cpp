@@ -18,18 +18,6 @@ using namespace qlx_test;
 
 namespace {
 
-uint32_t FC(const char* s) { return QLX_FOURCC(s[0], s[1], s[2], s[3]); }
-
-qlx_config_s Config(IThreadPool* pool = nullptr) {
-    qlx_config_s c{};
-    c.reference_white_custom = 48.0f;
-    c.thread_pool = pool;
-    return c;
-}
-
-void* Ctx(uintptr_t v) { return reinterpret_cast<void*>(v); }
-uintptr_t CtxOf(void* p) { return reinterpret_cast<uintptr_t>(p); }
-
 int Errors(const std::vector<Msg>& msgs) {
     int n = 0;
     for (const Msg& m : msgs) n += m.kind == MsgKind::Error;

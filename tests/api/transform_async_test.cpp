@@ -24,18 +24,6 @@ namespace {
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
-uint32_t FC(const char* s) { return QLX_FOURCC(s[0], s[1], s[2], s[3]); }
-
-qlx_config_s Config(IThreadPool* pool = nullptr) {
-    qlx_config_s c{};
-    c.reference_white_custom = 48.0f;
-    c.thread_pool = pool;
-    return c;
-}
-
-void* Ctx(uintptr_t v) { return reinterpret_cast<void*>(v); }
-uintptr_t CtxOf(void* p) { return reinterpret_cast<uintptr_t>(p); }
-
 // One identity copy: a random source and a target filled with 0x11.
 struct Job {
     GuardedFrame src, dst;
@@ -53,6 +41,26 @@ std::vector<std::unique_ptr<Job>> Jobs(int n, const char* fc = "BGRA", uint32_t 
 
 int32_t Submit(qlx_handle_t h, Job& j, const qlx_config_s& c, uintptr_t ctx) {
     return QLX_TransformAsync(h, &j.dst.frame, &j.src.frame, &c, Ctx(ctx));
+}
+
+// Collects one result per expected context, in that order, each with status
+// OK; with `jobs`, also checks the copied bytes.
+void ExpectResults(qlx_handle_t h, std::vector<uintptr_t> contexts,
+                   const std::vector<std::unique_ptr<Job>>* jobs = nullptr) {
+    for (uintptr_t want : contexts) {
+        void* ctx = nullptr;
+        ASSERT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 5000), QLX_STATUS_OK) << want;
+        EXPECT_EQ(CtxOf(ctx), want);
+        if (jobs) {
+            EXPECT_TRUE(SamePlanes((*jobs)[want - 1]->src, (*jobs)[want - 1]->dst)) << want;
+        }
+    }
+}
+
+// Destroys the handle; every block the library took from the host is back.
+void DestroyAndCheck(qlx_handle_t h, const AsyncHost& host) {
+    QLX_Destroy(h);
+    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
 }
 
 bool IsZero(const qlx_frame_s& f) {
@@ -81,12 +89,8 @@ TEST(AsyncHandle, CreationRules) {
         EXPECT_TRUE(pool.WaitSubmitted(4));
         EXPECT_EQ(pool.Submitted(), 4);
         pool.RunAll();
-        for (int i = 0; i < 4; ++i) {
-            void* ctx = nullptr;
-            EXPECT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 1000), QLX_STATUS_OK);
-        }
-        QLX_Destroy(h);
-        EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+        ExpectResults(h, {1, 2, 3, 4}, &jobs);
+        DestroyAndCheck(h, host);
     }
     {
         AsyncHost host;
@@ -205,8 +209,7 @@ TEST(AsyncDelivery, OrderWhenSlicesFinishOutOfOrder) {
             EXPECT_TRUE(SamePlanes(j->src, j->dst));
             EXPECT_TRUE(j->dst.GuardsIntact());
         }
-        QLX_Destroy(h);
-        EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+        DestroyAndCheck(h, host);
     }
 }
 
@@ -259,8 +262,7 @@ TEST(AsyncDelivery, PassThroughAndFailedTasksInTheirTurn) {
     EXPECT_EQ(d[3].status, QLX_STATUS_OK);
     EXPECT_TRUE(SamePlanes(jobs[0]->src, jobs[0]->dst));
     EXPECT_TRUE(SamePlanes(jobs[2]->src, jobs[2]->dst));
-    QLX_Destroy(h);
-    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+    DestroyAndCheck(h, host);
 }
 
 // The one task of the handle first carries a conversion, then a pass-through.
@@ -298,19 +300,13 @@ TEST(AsyncTasks, NoFreeTaskWithoutCallback) {
     EXPECT_EQ(Submit(h, *jobs[2], c, 3), QLX_STATUS_NO_FREE_TASK);
     pool.Run(0);  // delivered, but nobody has collected it
     EXPECT_EQ(Submit(h, *jobs[2], c, 3), QLX_STATUS_NO_FREE_TASK);
-    void* ctx = nullptr;
-    ASSERT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 1000), QLX_STATUS_OK);
-    EXPECT_EQ(CtxOf(ctx), 1u);
+    ExpectResults(h, {1});
     EXPECT_EQ(Submit(h, *jobs[2], c, 3), QLX_STATUS_OK);
     pool.Run(1);
     ASSERT_TRUE(pool.WaitSubmitted(3));
     pool.Run(2);
-    for (uintptr_t want : {2u, 3u}) {
-        ASSERT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 1000), QLX_STATUS_OK);
-        EXPECT_EQ(CtxOf(ctx), want);
-    }
-    QLX_Destroy(h);
-    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+    ExpectResults(h, {2, 3}, &jobs);
+    DestroyAndCheck(h, host);
 }
 
 TEST(AsyncTasks, FullPoolBlocksOutsideCallbacksOnly) {
@@ -343,8 +339,7 @@ TEST(AsyncTasks, FullPoolBlocksOutsideCallbacksOnly) {
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(CtxOf(d[1].context), 2u);
     EXPECT_TRUE(SamePlanes(jobs[1]->src, jobs[1]->dst));
-    QLX_Destroy(h);
-    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+    DestroyAndCheck(h, host);
 }
 
 // A task waiting for an instance starts when the instance comes back, with
@@ -362,12 +357,8 @@ TEST(AsyncTasks, QueuedTaskStartsWhenAnInstanceComesBack) {
     pool.Run(0);
     EXPECT_EQ(pool.Submitted(), 2);
     pool.Run(1);
-    void* ctx = nullptr;
-    for (uintptr_t want : {1u, 2u}) {
-        ASSERT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 1000), QLX_STATUS_OK);
-        EXPECT_EQ(CtxOf(ctx), want);
-    }
-    QLX_Destroy(h);
+    ExpectResults(h, {1, 2}, &jobs);
+    DestroyAndCheck(h, host);
 }
 
 TEST(AsyncWait, Timeouts) {
@@ -576,15 +567,9 @@ TEST(AsyncPool, SwitchToAHostPoolWithResultsUnread) {
     const int after_switch = host_pool.submissions.load();
     ASSERT_EQ(Submit(h, *jobs[3], Config(), 4), QLX_STATUS_OK);  // the handle's pool is the host's now
     EXPECT_GT(host_pool.submissions.load(), after_switch);
-    for (uintptr_t want = 1; want <= 4; ++want) {
-        void* ctx = nullptr;
-        ASSERT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 5000), QLX_STATUS_OK);
-        EXPECT_EQ(CtxOf(ctx), want);
-        EXPECT_TRUE(SamePlanes(jobs[want - 1]->src, jobs[want - 1]->dst));
-    }
+    ExpectResults(h, {1, 2, 3, 4}, &jobs);
     EXPECT_EQ(host_pool.bad_items.load(), 0);
-    QLX_Destroy(h);
-    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+    DestroyAndCheck(h, host);
 }
 
 // The overlay list is copied at submission: the host may change or free it
@@ -648,8 +633,7 @@ TEST(AsyncRequest, OverlayListIsCopiedAtSubmission) {
     EXPECT_EQ(QLX_TransformWait(h, nullptr, nullptr, &ctx, 1000), intact_status);
     EXPECT_EQ(CtxOf(ctx), 2u);
     EXPECT_EQ(not_info(host.Messages()), intact_msgs) << to_string(host.Messages());
-    QLX_Destroy(h);
-    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+    DestroyAndCheck(h, host);
 }
 
 TEST(AsyncRequest, BlackStripesOnRepeatedSubmissions) {
@@ -711,8 +695,7 @@ TEST(AsyncAllocation, SteadyStateAllocatesNothing) {
     const long warm = host.attempts.load();
     for (int i = 0; i < 50; ++i) burst();
     EXPECT_EQ(host.attempts.load(), warm);
-    QLX_Destroy(h);
-    EXPECT_EQ(host.allocations.load(), host.deallocations.load());
+    DestroyAndCheck(h, host);
 }
 
 TEST(AsyncAllocation, EveryAllocationFailureIsCleanedUp) {

@@ -113,4 +113,18 @@ private:
 // Compares every row of every plane of two frames of one FOURCC.
 bool SamePlanes(const GuardedFrame& a, const GuardedFrame& b);
 
+inline uint32_t FC(const char* s) { return QLX_FOURCC(s[0], s[1], s[2], s[3]); }
+
+// A configuration that every check accepts, running on `pool` when given.
+inline qlx_config_s Config(IThreadPool* pool = nullptr) {
+    qlx_config_s c{};
+    c.reference_white_custom = 48.0f;
+    c.thread_pool = pool;
+    return c;
+}
+
+// Contexts are small numbers.
+inline void* Ctx(uintptr_t v) { return reinterpret_cast<void*>(v); }
+inline uintptr_t CtxOf(void* p) { return reinterpret_cast<uintptr_t>(p); }
+
 }  // namespace qlx_test
