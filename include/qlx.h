@@ -507,10 +507,10 @@ QLX_API int32_t QLX_Transform(qlx_handle_t handle, qlx_frame_s* target,
  * A completion callback may submit the next request.  Inside a callback the
  * call never waits for a free task: the callback's own task stays busy until
  * the callback returns, so it returns QLX_STATUS_NO_FREE_TASK when no other
- * task is free (a queue depth of 2 or more lets a callback always submit
- * one).  Inside a callback a configuration naming a thread pool while the
- * handle runs its own pool is refused with QLX_STATUS_NOT_SUPPORTED, and the
- * thread count of the handle's own pool is not changed. */
+ * task is free (always so with a queue depth of 1).  Inside a callback, a
+ * configuration naming a thread pool while the handle runs its own pool is
+ * refused with QLX_STATUS_NOT_SUPPORTED, and the thread count of the
+ * handle's own pool is not changed. */
 QLX_API int32_t QLX_TransformAsync(qlx_handle_t handle, qlx_frame_s* target,
                                    qlx_frame_s* source,
                                    const qlx_config_s* config, void* context);
