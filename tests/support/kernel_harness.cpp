@@ -124,7 +124,8 @@ private:
     static constexpr int kMaxFailures = 8;
 
     std::string name() const {
-        std::string s = format_name(c_.src) + " -> " + format_name(c_.dst);
+        std::string s = c_.src == QLX_GRID_SIZE ? "stage entry " + std::to_string(c_.dst)
+                                                : format_name(c_.src) + " -> " + format_name(c_.dst);
         if (c_.label != nullptr) s += std::string(" (") + c_.label + ")";
         return s;
     }
@@ -271,7 +272,7 @@ private:
                     for (int p = 0; p < l_.dst_count; ++p) ref.push_back(r.plane(p));
                     same(ref, a.planes, false, where + ": differs from the model");
                 }
-                if (w >= 2 * granule) {
+                if (w >= 2 * granule && !c_.whole_rows) {
                     const int32_t k = granule * std::uniform_int_distribution<int32_t>(1, w / granule - 1)(rng_);
                     check_pieces(cs, w, k, src, a.planes, where + ", pieces at " + std::to_string(k));
                 }
@@ -325,7 +326,7 @@ private:
                     const std::string where = std::string(tier_name(t)) + " " + m.label + ", " + at(w, pattern);
                     for (size_t off : m.offsets) {
                         const size_t src_off = std::uniform_int_distribution<size_t>(0, 31)(rng_);
-                        const Output o = run_kernel(m.fn, case_record(c_, t), w, src, off, src_off,
+                        const Output o = run_kernel(m.fn, case_record(c_, t, variant_), w, src, off, src_off,
                                                     (off & 1) != 0 ? 0xFF : 0x00, Fence::none);
                         const std::string here = where + ", destination offset " + std::to_string(off);
                         check_output(o, here);
@@ -333,7 +334,7 @@ private:
                     }
                     if (pattern == 0 && mult <= 2) {
                         for (Fence f : {Fence::at_end, Fence::at_start}) {
-                            const Output o = run_kernel(m.fn, case_record(c_, t), w, src, 0, 0, 0x00, f);
+                            const Output o = run_kernel(m.fn, case_record(c_, t, variant_), w, src, 0, 0, 0x00, f);
                             check_output(o, where + ", fenced source");
                             same(ref.planes, o.planes, true, where + ", fenced source");
                         }
@@ -408,6 +409,8 @@ KernelLayout resolve_layout(const KernelCase& c) {
 }
 
 size_t plane_bytes(const PlaneSpan& s, int32_t n) {
+    const int32_t g = std::max(1, s.group);
+    n = n / g * g;
     return n <= 0 ? 0 : size_t(n) * size_t(s.bytes) / size_t(std::max(1, s.units));
 }
 
@@ -455,7 +458,7 @@ void run_row(const KernelCase& c, KernelTier tier, uint8_t* const* dst, const ui
                 uintptr_t bits = 0;
                 for (int p = 0; p < l.dst_count; ++p) bits |= reinterpret_cast<uintptr_t>(dst[p]);
                 const qlx_kernel_fn fn = (bits & 31) == 0 && ss.fn_nt != nullptr ? ss.fn_nt : ss.fn;
-                call_kernel(fn, l, dst, src, simd_n, case_record(c, tier));
+                call_kernel(fn, l, dst, src, simd_n, case_record(c, tier, variant));
                 _mm_sfence();
             }
         }
@@ -515,8 +518,9 @@ void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng) {
     }
 }
 
-const void* case_record(const KernelCase& c, KernelTier tier) {
+const void* case_record(const KernelCase& c, KernelTier tier, KernelVariant variant) {
     if (tier == KernelTier::portable) return c.record_c;
+    if (variant == KernelVariant::flt && c.record_simd_flt != nullptr) return c.record_simd_flt;
     if (tier == KernelTier::avx2 && c.record_avx2 != nullptr) return c.record_avx2;
     return c.record_simd;
 }
@@ -524,7 +528,8 @@ const void* case_record(const KernelCase& c, KernelTier tier) {
 void check_kernel_case(const KernelCase& c) { CaseChecker(c).run(); }
 
 std::string case_name(const KernelCase& c) {
-    std::string s = format_name(c.src) + "_to_" + format_name(c.dst);
+    std::string s = c.src == QLX_GRID_SIZE ? "stage_" + std::to_string(c.dst)
+                                           : format_name(c.src) + "_to_" + format_name(c.dst);
     if (c.label != nullptr) s += std::string("_") + c.label;
     for (char& ch : s)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

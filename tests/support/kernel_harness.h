@@ -20,7 +20,8 @@
 //     (two different prefills give the same output), nothing outside the
 //     row (guard bytes on both sides of every row), never its source, equals
 //     `reference` when the case has one, and gives the same bytes when the
-//     row is converted in two pieces; a count of 0 writes nothing;
+//     row is converted in two pieces (not for `whole_rows` kernels, which
+//     extend a row by its edge samples); a count of 0 writes nothing;
 //   - each member of every SIMD pair (SSE, AVX2) on multiples of its step:
 //     the plain member on destination rows offset 0..31 bytes from 32-byte
 //     alignment, the non-temporal member on 32-byte aligned rows only, source
@@ -65,10 +66,13 @@ namespace qlx::test {
 enum class KernelTier : int { portable, sse, avx2 };
 enum class KernelVariant : int { fix, flt, direct };
 
-// A plane row of n units holds n * bytes / units bytes.
+// A plane row of n units holds n * bytes / units bytes; with a `group`, only
+// whole groups of units count (a 2:1 filter of 16-bit samples writes
+// floor(n / 2) samples).
 struct PlaneSpan {
     int32_t bytes = 0;
     int32_t units = 1;
+    int32_t group = 1;
 };
 
 struct KernelLayout {
@@ -98,8 +102,10 @@ struct KernelCase {
     const void* record_c = nullptr;     // handed to the portable kernel
     const void* record_simd = nullptr;  // handed to the SSE kernels (and AVX2 ones without record_avx2)
     const void* record_avx2 = nullptr;  // handed to the AVX2 kernels when their block differs
+    const void* record_simd_flt = nullptr;  // handed to the floating-point SIMD kernels when their block differs
     KernelAccept accept = nullptr;      // null: bit-exact
     const char* label = nullptr;        // suffix of the test name
+    bool whole_rows = false;            // extends each row by its edge samples: no conversion in two pieces
 };
 
 // The table, registered once for the test process.
@@ -151,14 +157,15 @@ private:
 constexpr int kPatternCount = 5;
 void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng);
 
-// The record a tier's kernels receive.
-const void* case_record(const KernelCase& c, KernelTier tier);
+// The record a tier's kernels of a variant receive.
+const void* case_record(const KernelCase& c, KernelTier tier, KernelVariant variant = KernelVariant::direct);
 
 // Runs every check above on one case.
 void check_kernel_case(const KernelCase& c);
 
 class KernelEntryTest : public ::testing::TestWithParam<KernelCase> {};
-// "BGRA_to_ARGB" (plus the label): the test name of a case.
+// "BGRA_to_ARGB" (plus the label; "stage_<aux>" for a stage entry, source
+// code 109): the test name of a case.
 std::string case_name(const KernelCase& c);
 void PrintTo(const KernelCase& c, std::ostream* os);
 std::string kernel_case_name(const ::testing::TestParamInfo<KernelCase>& info);
