@@ -430,7 +430,6 @@ void qlx_register_stage_builders(qlx_stage_builder_table_t* table) {
 }
 
 int32_t qlx_link_stage_planes(const qlx_plan_input_t* in, qlx_slice_plan_t* plan, int32_t slice, int32_t height) {
-    (void)slice;
     qlx_route_t* route = in->route;
     Builder b{in, plan, slice, plan->run.first_row, height, {}};
     qlx_plane_link_t* current[4] = {};

@@ -145,7 +145,8 @@ void qlx_register_stage_builder(qlx_stage_builder_table_t* table, stage_type_e t
                                 qlx_stage_entry_fn select_entry = nullptr);
 void qlx_register_stage_builders(qlx_stage_builder_table_t* table);
 
-// Creates the links and buffers of a slice for the route's stages.
+// Creates the links and buffers of a slice for the route's stages (the
+// slice's first row is the one already in plan->run.first_row).
 // 0, QLX_STATUS_OUT_OF_MEMORY, QLX_STATUS_NOT_SUPPORTED for a shape the
 // engine cannot run, QLX_STATUS_INVALID_ARGUMENT for a frame plane whose
 // pitch cannot hold its row.
