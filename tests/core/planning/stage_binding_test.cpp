@@ -357,6 +357,32 @@ TEST(StageBinding, ASourcePlaneReadTwiceFollowsNewAddresses) {
     }
 }
 
+TEST(StageBinding, RefusesLinksWithTwoReadersAndTargetsReadBack) {
+    PrivateTables t;
+    register_test_stages(t);
+    qlx_kernel_entry_t* e = t.grid(QLX_FORMAT_YV24, QLX_FORMAT_PLYUVA8);
+    e->c_direct = {qlx_as_kernel(&xor_kernel<0>), nullptr, 1};
+    e->present = 1;
+    TestFrame src, dst;
+    src.make(QLX_FORMAT_YV24, 16, 8, false);
+    dst.make(QLX_FORMAT_YV24, 16, 8, false);
+    qlx_format_desc_t out = src.desc;
+    out.code = QLX_FORMAT_PLYUVA8;
+    for (int shape = 0; shape < 2; ++shape) {
+        Request rq;
+        rq.route.descs[0] = src.desc;
+        rq.add(STAGE_BRIGHTNESS, {0}, {0}, src.desc);
+        rq.add(STAGE_COLOR, {0}, {1}, out);  // reads the plane the add-one stage wrote
+        if (shape == 1) rq.add(STAGE_BRIGHTNESS, {0}, {0}, out);  // a second reader of that link
+        // shape 0: the add-one stage writes target plane 0, which the colour
+        // stage would read back.
+        rq.set(src, dst, 0, t.kernels.get(), &t.builders);
+        PlanArray pa(1);
+        EXPECT_EQ(qlx_plan_slices(&rq.input, pa.plans, 1), QLX_STATUS_NOT_SUPPORTED) << shape;
+        EXPECT_EQ(rq.alloc.live, 0);
+    }
+}
+
 // --- Non-temporal stores only into the target, only on aligned rows. ---
 
 struct Call {
