@@ -1,4 +1,5 @@
 #include "colorimetry/color_stage.h"
+#include "colorimetry/yuv_rgb_params.h"
 
 #include <cstring>
 
@@ -81,9 +82,15 @@ void qlx_register_color_writers(qlx_color_writer_table_t* table) {
     const qlx_color_writer_table_t same = same_model_writers();
     for (int32_t m = QLX_MODEL_YUV; m <= QLX_MODEL_XYZ; ++m)
         qlx_register_color_writer(table, m, m, same.pairs[m][m]);
-    // The cross-model writers (YUV <-> RGB records, XYZ records with their
-    // tables) register here once they exist; until then those pairs are
-    // refused.
+    // YUV <-> RGB: the colour-matrix records and their lane-broadcast blocks.
+    qlx_register_color_writer(table, QLX_MODEL_YUV, QLX_MODEL_RGB,
+                              {1, int32_t(sizeof(qlx_yuv_to_rgb_params_t)), int32_t(sizeof(qlx_yuv_to_rgb_simd_fix_t)),
+                               int32_t(sizeof(qlx_yuv_to_rgb_simd_flt_t)), nullptr, qlx_write_yuv_to_rgb_records});
+    qlx_register_color_writer(table, QLX_MODEL_RGB, QLX_MODEL_YUV,
+                              {1, int32_t(sizeof(qlx_rgb_to_yuv_params_t)), int32_t(sizeof(qlx_rgb_to_yuv_simd_fix_t)),
+                               int32_t(sizeof(qlx_rgb_to_yuv_simd_flt_t)), nullptr, qlx_write_rgb_to_yuv_records});
+    // The XYZ writers, with their tables, register here once they exist;
+    // until then those pairs are refused.
 }
 
 void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ctx, const qlx_kernel_entry_t* entry) {
