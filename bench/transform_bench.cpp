@@ -31,7 +31,8 @@ void BM_TransformBgraCopy(benchmark::State& state) {
     qlx_handle_t q = QLX_Create(nullptr);
     qlx_config_s c{};
     c.threads_count = threads;
-    if (threads == 1) c.flags = CONFIG_FLAG_DISABLE_MULTITHREADING;
+    c.flags = uint32_t(state.range(3));
+    if (threads == 1) c.flags |= CONFIG_FLAG_DISABLE_MULTITHREADING;
     QLX_Transform(q, &f.dst, &f.src, &c);  // plan once
     for (auto _ : state) {
         QLX_Transform(q, &f.dst, &f.src, &c);
@@ -55,11 +56,13 @@ const int kAll = 0;  // the usable processors
 
 }  // namespace
 
-BENCHMARK(BM_TransformBgraCopy)->Args({64, 64, 1})->Name("Transform/BGRA_copy_64x64_call_overhead");
+BENCHMARK(BM_TransformBgraCopy)->Args({64, 64, 1, 0})->Name("Transform/BGRA_copy_64x64_call_overhead");
 BENCHMARK(BM_MemcpyBgra)->Args({64, 64})->Name("memcpy/BGRA_64x64");
-BENCHMARK(BM_TransformBgraCopy)->Args({1920, 1080, 1})->Name("Transform/BGRA_copy_1920x1080_one_slice")->UseRealTime();
-BENCHMARK(BM_TransformBgraCopy)->Args({1920, 1080, kAll})->Name("Transform/BGRA_copy_1920x1080_all_threads")->UseRealTime();
+BENCHMARK(BM_TransformBgraCopy)->Args({1920, 1080, 1, 0})->Name("Transform/BGRA_copy_1920x1080_one_slice")->UseRealTime();
+BENCHMARK(BM_TransformBgraCopy)->Args({1920, 1080, kAll, 0})->Name("Transform/BGRA_copy_1920x1080_all_threads")->UseRealTime();
 BENCHMARK(BM_MemcpyBgra)->Args({1920, 1080})->Name("memcpy/BGRA_1920x1080");
-BENCHMARK(BM_TransformBgraCopy)->Args({3840, 2160, 1})->Name("Transform/BGRA_copy_3840x2160_one_slice")->UseRealTime();
-BENCHMARK(BM_TransformBgraCopy)->Args({3840, 2160, kAll})->Name("Transform/BGRA_copy_3840x2160_all_threads")->UseRealTime();
+BENCHMARK(BM_TransformBgraCopy)->Args({3840, 2160, 1, 0})->Name("Transform/BGRA_copy_3840x2160_one_slice")->UseRealTime();
+BENCHMARK(BM_TransformBgraCopy)->Args({3840, 2160, kAll, 0})->Name("Transform/BGRA_copy_3840x2160_all_threads")->UseRealTime();
+BENCHMARK(BM_TransformBgraCopy)->Args({1920, 1080, 1, CONFIG_FLAG_DISABLE_AVX2})->Name("Transform/BGRA_copy_1920x1080_one_slice_portable")->UseRealTime();
+BENCHMARK(BM_TransformBgraCopy)->Args({3840, 2160, 1, CONFIG_FLAG_DISABLE_AVX2})->Name("Transform/BGRA_copy_3840x2160_one_slice_portable")->UseRealTime();
 BENCHMARK(BM_MemcpyBgra)->Args({3840, 2160})->Name("memcpy/BGRA_3840x2160");
