@@ -2,6 +2,7 @@
 // deeper ones little-endian 16-bit words at any byte alignment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

@@ -149,11 +149,12 @@ int64_t copy_row_bytes(const qlx_format_desc_t* d, int32_t p, int64_t pixels) {
 }
 
 // Bytes of the plane carried by a link slot that a stage's kernels touch per
-// row: `pixels` full-resolution pixels of plane p.
+// row: `pixels` full-resolution pixels of plane p, which hold
+// floor(pixels / factor) samples of a subsampled plane (as its buffers do).
 int64_t link_row_bytes(const qlx_format_desc_t* d, int32_t p, int64_t pixels) {
     if (p < 0 || p > 3 || !d->bpp[p][1]) return 0;
-    const int64_t den = int64_t(d->bpp[p][1]) * hfactor(d, p);
-    return (pixels * d->bpp[p][0] + den - 1) / den;
+    const int64_t per = d->bpp[p][1];
+    return (pixels / hfactor(d, p) * d->bpp[p][0] + per - 1) / per;
 }
 
 // The kernels of a bound stage must stay inside the rows of its buffers.

@@ -148,8 +148,9 @@ TEST(RangeStage, KnownValuesInEveryVariantAndTier) {
                 if (flt && ex.float_near) {
                     for (size_t i = 0; i < want.size(); ++i) {
                         EXPECT_NEAR(got[i], want[i], 1) << ex.name << " float tier " << int(t) << " input " << ex.in[i];
-                        if (ex.in[i] == 1 << (r.in_depth - 1))
+                        if (ex.in[i] == 1 << (r.in_depth - 1)) {
                             EXPECT_EQ(got[i], want[i]) << ex.name << " float tier " << int(t) << ": neutral chroma";
+                        }
                     }
                     continue;
                 }
