@@ -28,13 +28,6 @@ int32_t ratio_class(int32_t a, int32_t b) {
     }
 }
 
-// The stage keeps what the entry choice needs from its build: the taps and
-// the deinterlacing method of its request.
-inline void keep_choice(qlx_stage_t* st, const qlx_chroma_filter_req_t& req, int32_t method) {
-    st->builder_value0 = req.taps;
-    st->builder_value1 = method;
-}
-
 int32_t build_vertical(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     qlx_chroma_filter_req_t req{};
     qlx_fill_chroma_request(&req, st, ctx);
@@ -44,7 +37,6 @@ int32_t build_vertical(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     const int32_t vf = ctx->in_desc->factors[p][0] ? ctx->in_desc->factors[p][0] : 1;
     const int64_t rows = (int64_t(ctx->in_desc->heights[p]) + vf - 1) / vf;
     qlx_vchroma_set_input_rows(st, int32_t(rows));
-    keep_choice(st, req, method);
     // The last vertical filter of a plane in route order (the first built)
     // carries the deinterlacing method; the plane counts as deinterlaced
     // for the stages before it.
@@ -55,9 +47,7 @@ int32_t build_vertical(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
 int32_t build_horizontal(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     qlx_chroma_filter_req_t req{};
     qlx_fill_chroma_request(&req, st, ctx);
-    if (int32_t s = qlx_build_hchroma_stage(st, ctx->allocate, ctx->user_data, &req)) return s;
-    keep_choice(st, req, 0);
-    return QLX_STATUS_OK;
+    return qlx_build_hchroma_stage(st, ctx->allocate, ctx->user_data, &req);
 }
 
 }  // namespace
@@ -97,6 +87,7 @@ const qlx_kernel_entry_t* qlx_chroma_stage_entry(const qlx_stage_t* st, const ql
     int32_t c = fo <= fi ? 1 : 0;
     int32_t f = ratio_class(fi, fo);
     if (!h) {
+        // The vertical builder keeps its taps and method in builder_value0/1.
         const int32_t method = st->builder_value1;
         if (method == 2 || method == 3) f = 1;
         // A 3-tap design uses the 3-tap kernels whatever the method: no

@@ -163,6 +163,10 @@ int32_t qlx_build_vchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
                                    1))
         return s;
     st->may_pad = 1;
+    // What the kernel entry depends on besides the factors: the taps and the
+    // deinterlacing method.
+    st->builder_value0 = taps;
+    st->builder_value1 = method;
 
     // The offsets of the even-rows and odd-rows methods follow their phase
     // addend; the blend of method 1 samples where plain resampling does.
