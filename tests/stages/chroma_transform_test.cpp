@@ -489,16 +489,20 @@ TEST(ChromaTransform, OneAndManySlicesAgree) {
         int32_t method;
         bool interlaced;
         int32_t from_range;
+        uint32_t height;
     };
     const Case cases[] = {
-        {"YV12", "YV16", 0, false, FULL},  {"YV16", "YV12", 0, false, FULL}, {"YV12", "YV16", 0, true, FULL},
-        {"YV16", "YV12", 0, true, FULL},   {"YV12", "YV12", 1, false, FULL}, {"YV24", "YV24", 2, false, FULL},
-        {"YV24", "YV12", 3, false, FULL},  {"YV24", "YVU9", 2, false, FULL}, {"YVU9", "YV24", 0, false, FULL},
-        {"I420", "I444", 0, false, FULL},  {"YV12", "YV12", 0, false, SHORT}, {"W010", "W410", 1, true, FULL},
+        {"YV12", "YV16", 0, false, FULL, 488}, {"YV16", "YV12", 0, false, FULL, 488},
+        {"YV12", "YV16", 0, true, FULL, 486},  {"YV16", "YV12", 0, true, FULL, 486},
+        {"YV12", "YV12", 1, false, FULL, 488}, {"YV24", "YV24", 2, false, FULL, 486},
+        {"YV24", "YV12", 3, false, FULL, 486}, {"YV24", "YVU9", 2, false, FULL, 488},
+        {"YVU9", "YV24", 0, false, FULL, 488}, {"I420", "I444", 0, false, FULL, 488},
+        {"YV12", "YV12", 0, false, SHORT, 488}, {"W010", "W410", 1, true, FULL, 486},
     };
     for (const Case& c : cases)
         for (uint32_t flags : kTiers) {
-            GuardedFrame src(FC(c.from), 256, 488), one(FC(c.to), 256, 488), many(FC(c.to), 256, 488);
+            GuardedFrame src(FC(c.from), 256, c.height), one(FC(c.to), 256, c.height), many(FC(c.to), 256, c.height);
+            ASSERT_TRUE(src.valid && one.valid) << c.from << " -> " << c.to;
             src.Randomize(51);
             one.Fill(0);
             many.Fill(0xFF);
