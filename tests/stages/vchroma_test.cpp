@@ -2,6 +2,7 @@
 // consumption cycle and kernel entry for every mode, and the blocks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "tests/stages/stage_records.h"
@@ -116,4 +117,47 @@ TEST(VerticalChroma, BlendTaps) {
     const auto* p = static_cast<const qlx_vchroma_params_t*>(b->portable());
     EXPECT_EQ(std::vector<int16_t>(p->coefficients, p->coefficients + 3), (std::vector<int16_t>{16, 32, 16}));
     EXPECT_EQ(p->shift, 6);
+}
+
+// Every allocation of the three builders may fail: the build reports
+// QLX_STATUS_OUT_OF_MEMORY and the stage's release gives everything back.
+TEST(ImageStageBuilders, AllocationFailures) {
+    struct Counter {
+        int calls = 0, fail_at = -1;
+        long live = 0;
+        static void* alloc(void* u, uint64_t size, int32_t) {
+            auto* c = static_cast<Counter*>(u);
+            if (c->calls++ == c->fail_at) return nullptr;
+            ++c->live;
+            return std::malloc(size_t(size));
+        }
+        static void release(void* u, void* p) {
+            if (!p) return;
+            --static_cast<Counter*>(u)->live;
+            std::free(p);
+        }
+    };
+    for (int which = 0; which < 3; ++which)
+        for (int fail = 0;; ++fail) {
+            Counter c;
+            c.fail_at = fail;
+            qlx_stage_t st{};
+            qlx_chroma_filter_req_t r = chroma_request(2, 1, 8);
+            int32_t status;
+            if (which == 0) {
+                status = qlx_build_vchroma_stage(&st, &Counter::alloc, &c, &r);
+            } else if (which == 1) {
+                status = qlx_build_hchroma_stage(&st, &Counter::alloc, &c, &r);
+            } else {
+                const qlx_range_req_t rr = range_request(8, 0, 255, 10, 0, 1023, 0, 1023, fail % 2 == 0);
+                status = qlx_build_range_stage(&st, &Counter::alloc, &c, &rr);
+            }
+            qlx_stage_release(&st, &Counter::release, &c);
+            EXPECT_EQ(c.live, 0) << "builder " << which << " failing allocation " << fail;
+            if (c.calls <= fail) {
+                EXPECT_EQ(status, QLX_STATUS_OK);
+                break;
+            }
+            EXPECT_EQ(status, QLX_STATUS_OUT_OF_MEMORY) << "builder " << which << " failing allocation " << fail;
+        }
 }
