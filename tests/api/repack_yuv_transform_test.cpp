@@ -22,42 +22,7 @@ using namespace qlx_test;
 
 namespace {
 
-struct Pair {
-    int32_t from, to;
-};
-
-void ExpectModelForPairs(const std::vector<Pair>& pairs) {
-    RepackConverter c;
-    for (const Pair& p : pairs) ExpectModelRepack(c, p.from, p.to);
-}
-
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void PutLe16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-float LeFloat(const uint8_t* p) {
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
-}
-void PutFloat(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
-
-// Runs `check` on the result of src -> `to` in every tier.
-template <class Check>
-void ForEveryTier(RepackConverter& c, GuardedFrame& src, int32_t to, Check check) {
-    for (uint32_t tier : kTierMasks) {
-        SCOPED_TRACE("tier flags " + std::to_string(tier));
-        std::unique_ptr<GuardedFrame> dst = c.Convert(src, to, tier);
-        if (!dst->valid) return;
-        EXPECT_TRUE(dst->GuardsIntact());
-        check(*dst);
-    }
-}
+using Pair = FormatPair;
 
 constexpr int32_t kW4[] = {QLX_FORMAT_W409, QLX_FORMAT_W410, QLX_FORMAT_W411, QLX_FORMAT_W412,
                            QLX_FORMAT_W413, QLX_FORMAT_W414, QLX_FORMAT_W415, QLX_FORMAT_W416};
@@ -139,6 +104,21 @@ TEST(RepackYuvTransform, FloatVuyaAndIntegerYuv) {
         pairs.push_back({f, QLX_FORMAT_VUYA32F});
     }
     ExpectModelForPairs(pairs);
+}
+
+// Padded rows, negative pitches and the vertical flip, one conversion of
+// each family.
+TEST(RepackYuvTransform, HostPitchesAndFlip) {
+    RepackConverter c;
+    const Pair pairs[] = {{QLX_FORMAT_UYVY, QLX_FORMAT_YV16}, {QLX_FORMAT_YV16, QLX_FORMAT_YUY2},
+                          {QLX_FORMAT_V210, QLX_FORMAT_W210}, {QLX_FORMAT_W210, QLX_FORMAT_V210},
+                          {QLX_FORMAT_Y41P, QLX_FORMAT_CLJR}, {QLX_FORMAT_CLJR, QLX_FORMAT_411P},
+                          {QLX_FORMAT_Y211, QLX_FORMAT_211P}, {QLX_FORMAT_W216, QLX_FORMAT_Y216},
+                          {QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10}, {QLX_FORMAT_AYUV, QLX_FORMAT_YV24},
+                          {QLX_FORMAT_Y12, QLX_FORMAT_W412}, {QLX_FORMAT_VUYA32F, QLX_FORMAT_PLYUVA16}};
+    for (const Pair& p : pairs)
+        for (const int sign : {1, -1})
+            for (const bool flip : {false, true}) ExpectModelRepackOnHostLayout(c, p.from, p.to, sign, flip);
 }
 
 // ---- round trips ---------------------------------------------------------

@@ -401,10 +401,10 @@ void ModelRepack(const GuardedFrame& src, GuardedFrame& expected) {
     }
 }
 
-::testing::AssertionResult SameFrameBytes(const GuardedFrame& expected, const GuardedFrame& got) {
+::testing::AssertionResult SameFrameBytes(const GuardedFrame& expected, const GuardedFrame& got, bool flipped) {
     for (int p = 0; p < expected.Planes(); ++p)
         for (int y = 0; y < expected.Rows(p); ++y) {
-            const uint8_t* e = expected.Row(p, y);
+            const uint8_t* e = expected.Row(p, flipped ? expected.Rows(p) - 1 - y : y);
             const uint8_t* g = got.Row(p, y);
             for (int x = 0; x < expected.RowBytes(p); ++x)
                 if (e[x] != g[x])

@@ -76,7 +76,8 @@ void FillFloatSamples(GuardedFrame& f, uint32_t seed);
 // in float, NaN to 0).
 void ModelRepack(const GuardedFrame& src, GuardedFrame& expected);
 
-// Every row byte of every plane equal; the first difference otherwise.
-::testing::AssertionResult SameFrameBytes(const GuardedFrame& expected, const GuardedFrame& got);
+// Every row byte of every plane equal (row y of `got` against the mirrored
+// row of `expected` when `flipped`); the first difference otherwise.
+::testing::AssertionResult SameFrameBytes(const GuardedFrame& expected, const GuardedFrame& got, bool flipped = false);
 
 }  // namespace qlx_test
