@@ -99,11 +99,6 @@ void run_padded(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
     if (whole - 2 * g > 0) call(main, out_at(g), x + sizeof(T) * size_t(g), whole - 2 * g, block);
 }
 
-inline int32_t clamp_code(int32_t v, int32_t depth) {
-    const int32_t top = depth <= 8 ? 255 : 65535;
-    return v < 0 ? 0 : (v > top ? top : v);
-}
-
 }  // namespace
 
 void qlx_run_padded_row_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* block, int32_t reach,
@@ -182,13 +177,14 @@ int32_t qlx_build_hchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
     st->builder_value0 = 4;  // taps
     st->builder_value1 = 0;  // no deinterlacing
 
-    auto* p = static_cast<qlx_hchroma_params_t*>(qlx_aligned_alloc(allocate, user_data, sizeof(qlx_hchroma_params_t), 32));
+    auto* p =
+        static_cast<qlx_hchroma_params_t*>(qlx_aligned_alloc(allocate, user_data, sizeof(qlx_hchroma_params_t), 32));
     if (!p) return QLX_STATUS_OUT_OF_MEMORY;
     std::memset(p, 0, sizeof *p);
     st->scalar_job.ctx = p;
     st->scalar_job.ctx_size = int32_t(sizeof *p);
-    p->min = clamp_code(req->min, req->depth);
-    p->max = clamp_code(req->max, req->depth);
+    p->min = clamp_to_depth(req->min, req->depth);
+    p->max = clamp_to_depth(req->max, req->depth);
     if (p->max < p->min) p->max = p->min;
     p->taps = 4;
     p->ratio = ratio;
@@ -196,7 +192,8 @@ int32_t qlx_build_hchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
                            req->depth > 8 ? 1 : 0);
     p->rounding = int16_t(p->shift > 0 ? 1 << (p->shift - 1) : 0);
 
-    auto* s = static_cast<qlx_hchroma_simd_t*>(qlx_aligned_alloc(allocate, user_data, sizeof(qlx_hchroma_simd_t), 32));
+    auto* s =
+        static_cast<qlx_hchroma_simd_t*>(qlx_aligned_alloc(allocate, user_data, sizeof(qlx_hchroma_simd_t), 32));
     if (!s) return QLX_STATUS_OUT_OF_MEMORY;
     st->simd_job.ctx = s;
     st->simd_job.ctx_size = int32_t(sizeof *s);

@@ -49,7 +49,8 @@ struct Flt {
     // Sixteen 16-bit samples to sixteen clamped 16-bit codes.
     __m256i map(__m256i c) const {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i r = _mm256_packus_epi32(four(_mm256_unpacklo_epi16(c, zero)), four(_mm256_unpackhi_epi16(c, zero)));
+        const __m256i r =
+            _mm256_packus_epi32(four(_mm256_unpacklo_epi16(c, zero)), four(_mm256_unpackhi_epi16(c, zero)));
         return _mm256_min_epu16(_mm256_max_epu16(r, lo), hi);
     }
 };
@@ -71,7 +72,8 @@ void range_simd(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
         const __m256i zero = _mm256_setzero_si256();
         for (int32_t x = 0; x < n; x += 32) {
             const __m256i v = load(s + x);
-            store<NT>(d + x, _mm256_packus_epi16(m.map(_mm256_unpacklo_epi8(v, zero)), m.map(_mm256_unpackhi_epi8(v, zero))));
+            const __m256i lo = m.map(_mm256_unpacklo_epi8(v, zero)), hi = m.map(_mm256_unpackhi_epi8(v, zero));
+            store<NT>(d + x, _mm256_packus_epi16(lo, hi));
         }
     }
 }
@@ -95,7 +97,8 @@ void range_8to8_fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, c
     uint8_t* d = dst[0];
     for (int32_t x = 0; x < n; x += 32) {
         const __m256i v = load(s + x);
-        store<NT>(d + x, _mm256_packus_epi16(map(_mm256_unpacklo_epi8(v, zero)), map(_mm256_unpackhi_epi8(v, zero))));
+        const __m256i lo = map(_mm256_unpacklo_epi8(v, zero)), hi = map(_mm256_unpackhi_epi8(v, zero));
+        store<NT>(d + x, _mm256_packus_epi16(lo, hi));
     }
 }
 

@@ -125,11 +125,6 @@ void fill_simd(qlx_vchroma_simd_t* s, const qlx_vchroma_params_t* prm, int32_t d
     }
 }
 
-inline int32_t clamp_code(int32_t v, int32_t depth) {
-    const int32_t top = depth <= 8 ? 255 : 65535;
-    return v < 0 ? 0 : (v > top ? top : v);
-}
-
 }  // namespace
 
 int32_t qlx_build_vchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void* user_data,
@@ -207,8 +202,8 @@ int32_t qlx_build_vchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
     st->scalar_job.ctx_size = int32_t(sizeof(qlx_vchroma_params_t) * size_t(phases));
     qlx_vchroma_params_t& b0 = blocks[0];
     std::memset(&b0, 0, sizeof b0);
-    b0.min = clamp_code(req->min, req->depth);
-    b0.max = clamp_code(req->max, req->depth);
+    b0.min = clamp_to_depth(req->min, req->depth);
+    b0.max = clamp_to_depth(req->max, req->depth);
     if (b0.max < b0.min) b0.max = b0.min;
     b0.taps = taps;
     b0.ratio = ratio;
@@ -260,16 +255,13 @@ void qlx_register_vchroma_kernels(qlx_kernel_entry_t* table) {
         qlx_kernel_fn c, sse, sse_nt, avx2, avx2_nt;
         int32_t sse_step, avx2_step;
     };
-    const Family f4_8{k(qlx_vchroma_4tap_8bit_c), k(sse::qlx_vchroma_4tap_8bit_sse), k(sse::qlx_vchroma_4tap_8bit_sse_nt),
-                      k(avx2::qlx_vchroma_4tap_8bit_avx2), k(avx2::qlx_vchroma_4tap_8bit_avx2_nt), 16, 32};
-    const Family f4_16{k(qlx_vchroma_4tap_16bit_c), k(sse::qlx_vchroma_4tap_16bit_sse),
-                       k(sse::qlx_vchroma_4tap_16bit_sse_nt), k(avx2::qlx_vchroma_4tap_16bit_avx2),
-                       k(avx2::qlx_vchroma_4tap_16bit_avx2_nt), 8, 16};
-    const Family f3_8{k(qlx_vchroma_3tap_8bit_c), k(sse::qlx_vchroma_3tap_8bit_sse), k(sse::qlx_vchroma_3tap_8bit_sse_nt),
-                      k(avx2::qlx_vchroma_3tap_8bit_avx2), k(avx2::qlx_vchroma_3tap_8bit_avx2_nt), 16, 32};
-    const Family f3_16{k(qlx_vchroma_3tap_16bit_c), k(sse::qlx_vchroma_3tap_16bit_sse),
-                       k(sse::qlx_vchroma_3tap_16bit_sse_nt), k(avx2::qlx_vchroma_3tap_16bit_avx2),
-                       k(avx2::qlx_vchroma_3tap_16bit_avx2_nt), 8, 16};
+#define QLX_VCHROMA_FAMILY(name, sse_step, avx2_step)                                              \
+    Family{k(qlx_vchroma_##name##_c),          k(sse::qlx_vchroma_##name##_sse),                    \
+           k(sse::qlx_vchroma_##name##_sse_nt), k(avx2::qlx_vchroma_##name##_avx2),                  \
+           k(avx2::qlx_vchroma_##name##_avx2_nt), sse_step, avx2_step}
+    const Family f4_8 = QLX_VCHROMA_FAMILY(4tap_8bit, 16, 32), f4_16 = QLX_VCHROMA_FAMILY(4tap_16bit, 8, 16);
+    const Family f3_8 = QLX_VCHROMA_FAMILY(3tap_8bit, 16, 32), f3_16 = QLX_VCHROMA_FAMILY(3tap_16bit, 8, 16);
+#undef QLX_VCHROMA_FAMILY
     const struct {
         int aux;
         const Family* f;

@@ -58,15 +58,6 @@ struct Member {
     bool simd;
 };
 
-const qlx_kernel_entry_t& entry(int aux) {
-    static qlx_kernel_entry_t* table = [] {
-        auto* t = new qlx_kernel_entry_t[QLX_KERNEL_TABLE_SIZE]();
-        qlx_register_kernels(t);
-        return t;
-    }();
-    return *qlx_stage_entry(table, aux);
-}
-
 std::vector<Member> members(const qlx_kernel_entry_t& e) {
     std::vector<Member> m{{"portable", e.c_direct.fn, false}};
     if (__builtin_cpu_supports("sse4.1")) {
@@ -118,7 +109,7 @@ void check_family(const Family& f, int32_t depth, qlx_weight_fn filter) {
     ASSERT_EQ(built->status, 0);
     const auto* pb = static_cast<const qlx_hchroma_params_t*>(built->portable());
     const bool up = f.in_factor > f.out_factor;
-    const qlx_kernel_entry_t& e = entry(f.aux + (depth > 8 ? 1 : 0));
+    const qlx_kernel_entry_t& e = stage_entry(f.aux + (depth > 8 ? 1 : 0));
     std::mt19937 rng(uint32_t(f.aux * 100 + depth));
     const int32_t top = depth <= 8 ? 255 : (1 << depth) - 1;
     std::vector<int32_t> widths;
@@ -155,7 +146,8 @@ void check_family(const Family& f, int32_t depth, qlx_weight_fn filter) {
                     if (out_bytes) std::memcpy(got.data(), d, out_bytes);
                     ASSERT_EQ(got, want) << f.name << " " << depth << "-bit " << m.tier << " width " << n
                                          << " pattern " << pattern << " destination offset " << off;
-                    for (uint8_t* g = guard.data(); g < d; ++g) ASSERT_EQ(*g, 0x5A) << m.tier << " wrote before its row";
+                    for (uint8_t* g = guard.data(); g < d; ++g)
+                        ASSERT_EQ(*g, 0x5A) << m.tier << " wrote before its row";
                     for (uint8_t* g = d + out_bytes; g < guard.data() + guard.size(); ++g)
                         ASSERT_EQ(*g, 0x5A) << m.tier << " wrote past its row, width " << n;
                 }
@@ -191,16 +183,17 @@ TEST(HorizontalChroma, KnownValues) {
 
     auto down = build_horizontal(chroma_request(1, 2, 8));
     auto up = build_horizontal(chroma_request(2, 1, 8));
-    for (const Member& m : members(entry(22))) {
+    for (const Member& m : members(stage_entry(22))) {
         std::vector<uint8_t> y(n / 2);
         uint8_t* d[8] = {y.data()};
         const uint8_t* s[8] = {x.data()};
         qlx_kernel_cast<qlx_kernel_arrays_t>(m.fn)(d, s, n, m.simd ? down->simd() : down->portable());
         for (int i = 0; i < n / 2; ++i)
-            ASSERT_EQ(y[size_t(i)], clamp8((-4 * at(2 * i - 1) + 36 * at(2 * i) + 36 * at(2 * i + 1) - 4 * at(2 * i + 2) + 32) >> 6))
+            ASSERT_EQ(y[size_t(i)],
+                      clamp8((-4 * at(2 * i - 1) + 36 * at(2 * i) + 36 * at(2 * i + 1) - 4 * at(2 * i + 2) + 32) >> 6))
                 << m.tier << " output " << i;
     }
-    for (const Member& m : members(entry(30))) {
+    for (const Member& m : members(stage_entry(30))) {
         std::vector<uint8_t> y(2 * n);
         uint8_t* d[8] = {y.data()};
         const uint8_t* s[8] = {x.data()};

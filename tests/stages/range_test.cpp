@@ -16,15 +16,6 @@ using namespace qlx_stage_test;
 
 namespace {
 
-const qlx_kernel_entry_t& entry(int aux) {
-    static qlx_kernel_entry_t* table = [] {
-        auto* t = new qlx_kernel_entry_t[QLX_KERNEL_TABLE_SIZE]();
-        qlx_register_kernels(t);
-        return t;
-    }();
-    return *qlx_stage_entry(table, aux);
-}
-
 enum class Tier { portable, sse, avx2 };
 
 // Converts `in` as the row driver does: the tier's kernel on whole steps
@@ -34,7 +25,7 @@ std::vector<int> convert(const qlx_range_req_t& req, const std::vector<int>& in,
     auto b = build_range(req);
     EXPECT_EQ(b->status, 0);
     const int aux = 2 * (req.in_depth > 8) + (req.out_depth > 8);
-    const qlx_kernel_entry_t& e = entry(aux);
+    const qlx_kernel_entry_t& e = stage_entry(aux);
     const bool flt = req.use_float != 0;
     const qlx_kernel_slot_t& c = flt ? e.c_flt : e.c_fix;
     const qlx_kernel_slot_t* s = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/kernel_table/kernel_table.h"
 #include "core/planning/stage.h"
 #include "stages/chroma_request.h"
 #include "stages/hchroma.h"
@@ -17,6 +18,17 @@
 namespace qlx_stage_test {
 
 using namespace qlx;
+
+// Stage entry `aux` of a kernel table filled once by the library's
+// registration.
+inline const qlx_kernel_entry_t& stage_entry(int aux) {
+    static qlx_kernel_entry_t* table = [] {
+        auto* t = new qlx_kernel_entry_t[QLX_KERNEL_TABLE_SIZE]();
+        qlx_register_kernels(t);
+        return t;
+    }();
+    return *qlx_stage_entry(table, aux);
+}
 
 inline void* test_alloc(void*, uint64_t size, int32_t) { return std::malloc(size_t(size)); }
 inline void test_free(void*, void* p) { std::free(p); }
