@@ -5,38 +5,26 @@
 #include <immintrin.h>
 
 #include "stages/hchroma.h"
+#include "stages/stage_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
-
-inline __m256i load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
-template <bool NT>
-inline void store(uint8_t* p, __m256i v) {
-    if constexpr (NT)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-inline bool aligned32(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & 31u) == 0; }
 
 struct Consts {
     __m256i p01[2], p23[2];
     __m256i rnd32, mn, mx;
     __m128i sh;
     explicit Consts(const qlx_hchroma_simd_t* b) {
-        const __m256i t0 = load32(b->taps[0]), t1 = load32(b->taps[1]);
-        const __m256i t2 = load32(b->taps[2]), t3 = load32(b->taps[3]);
+        const __m256i t0 = load(b->taps[0]), t1 = load(b->taps[1]);
+        const __m256i t2 = load(b->taps[2]), t3 = load(b->taps[3]);
         p01[0] = _mm256_unpacklo_epi16(t0, t1);
         p01[1] = _mm256_unpackhi_epi16(t0, t1);
         p23[0] = _mm256_unpacklo_epi16(t2, t3);
         p23[1] = _mm256_unpackhi_epi16(t2, t3);
-        rnd32 = _mm256_unpacklo_epi16(load32(b->rounding), _mm256_setzero_si256());
+        rnd32 = _mm256_unpacklo_epi16(load(b->rounding), _mm256_setzero_si256());
         sh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->shift));
-        mn = load32(b->min);
-        mx = load32(b->max);
+        mn = load(b->min);
+        mx = load(b->max);
     }
 };
 
@@ -128,34 +116,28 @@ void up4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const voi
 
 }  // namespace
 
-void qlx_hchroma_filter_up2_16bit_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    up2_16<false>(d, s, n, c);
-}
-void qlx_hchroma_filter_up2_16bit_avx2_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    up2_16<true>(d, s, n, c);
-}
-void qlx_hchroma_filter_up4_16bit_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    up4_16<false>(d, s, n, c);
-}
-void qlx_hchroma_filter_up4_16bit_avx2_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    up4_16<true>(d, s, n, c);
-}
-
-void qlx_hchroma_up2_16bit_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    qlx_run_padded_row_16(d, s, n, c, 2, 2, 0, qlx_hchroma_filter_up2_16bit_avx2, qlx_hchroma_filter_up2_16bit_c,
-                          static_cast<const qlx_hchroma_simd_t*>(c)->portable, 8, 1);
-}
-void qlx_hchroma_up2_16bit_avx2_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    qlx_run_padded_row_16(d, s, n, c, 2, 2, 0, qlx_hchroma_filter_up2_16bit_avx2_nt, qlx_hchroma_filter_up2_16bit_c,
-                          static_cast<const qlx_hchroma_simd_t*>(c)->portable, 8, 1);
-}
-void qlx_hchroma_up4_16bit_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    qlx_run_padded_row_16(d, s, n, c, 2, 3, 0, qlx_hchroma_filter_up4_16bit_avx2, qlx_hchroma_filter_up4_16bit_c,
-                          static_cast<const qlx_hchroma_simd_t*>(c)->portable, 4, 1);
-}
-void qlx_hchroma_up4_16bit_avx2_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    qlx_run_padded_row_16(d, s, n, c, 2, 3, 0, qlx_hchroma_filter_up4_16bit_avx2_nt, qlx_hchroma_filter_up4_16bit_c,
-                          static_cast<const qlx_hchroma_simd_t*>(c)->portable, 4, 1);
-}
+#define QLX_HCHROMA_AVX2(name, body, s1, g)                                                                \
+    void qlx_hchroma_filter_##name##_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n,           \
+                                          const void* c) {                                                 \
+        body<false>(d, s, n, c);                                                                           \
+    }                                                                                                      \
+    void qlx_hchroma_filter_##name##_avx2_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n,        \
+                                             const void* c) {                                              \
+        body<true>(d, s, n, c);                                                                            \
+    }                                                                                                      \
+    void qlx_hchroma_##name##_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) { \
+        qlx_run_padded_row_16(d, s, n, c, 2, s1, 0, qlx_hchroma_filter_##name##_avx2,                     \
+                              qlx_hchroma_filter_##name##_c, static_cast<const qlx_hchroma_simd_t*>(c)->portable, \
+                              g, 1);                                                                       \
+    }                                                                                                      \
+    void qlx_hchroma_##name##_avx2_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n,               \
+                                      const void* c) {                                                     \
+        qlx_run_padded_row_16(d, s, n, c, 2, s1, 0, qlx_hchroma_filter_##name##_avx2_nt,                  \
+                              qlx_hchroma_filter_##name##_c, static_cast<const qlx_hchroma_simd_t*>(c)->portable, \
+                              g, 1);                                                                       \
+    }
+QLX_HCHROMA_AVX2(up2_16bit, up2_16, 2, 8)
+QLX_HCHROMA_AVX2(up4_16bit, up4_16, 3, 4)
+#undef QLX_HCHROMA_AVX2
 
 }  // namespace qlx::avx2

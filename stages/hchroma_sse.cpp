@@ -9,22 +9,10 @@
 #include <immintrin.h>
 
 #include "stages/hchroma.h"
+#include "stages/stage_sse.h"
 
 namespace qlx::sse {
 namespace {
-
-inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline __m128i load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
-
-template <bool NT>
-inline void store(uint8_t* p, __m128i v) {
-    if constexpr (NT)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-inline bool aligned16(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
 
 // Constants of a block.
 struct Consts {
@@ -302,67 +290,35 @@ void up4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const voi
 
 }  // namespace
 
-#define QLX_HFILTER_SSE(name, body)                                                    \
-    void name(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) { \
-        body(d, s, n, c);                                                              \
-    }
-QLX_HFILTER_SSE(qlx_hchroma_filter_down2_8bit_sse, down2_8<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down2_8bit_sse_nt, down2_8<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down2_16bit_sse, down2_16<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down2_16bit_sse_nt, down2_16<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down4_8bit_sse, down4_8<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down4_8bit_sse_nt, down4_8<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down4_16bit_sse, down4_16<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_down4_16bit_sse_nt, down4_16<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up2_8bit_sse, up2_8<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up2_8bit_sse_nt, up2_8<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up2_16bit_sse, up2_16<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up2_16bit_sse_nt, up2_16<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up4_8bit_sse, up4_8<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up4_8bit_sse_nt, up4_8<true>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up4_16bit_sse, up4_16<false>)
-QLX_HFILTER_SSE(qlx_hchroma_filter_up4_16bit_sse_nt, up4_16<true>)
-#undef QLX_HFILTER_SSE
-
-// Wrappers: the SIMD block goes to the main filter, its portable block to
-// the short-row filter.
-#define QLX_HCHROMA_SSE(name, driver, reach, s1, s2, filter, short_filter, g, group)                       \
-    void name(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {                     \
-        driver(d, s, n, c, reach, s1, s2, filter, short_filter,                                           \
+// Each family's filter pair and wrapper pair: the wrappers give the SIMD
+// block to the main filter and its portable block to the short-row filter.
+#define QLX_HCHROMA_SSE(name, body, driver, reach, s1, s2, g, group)                                       \
+    void qlx_hchroma_filter_##name##_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n,            \
+                                         const void* c) {                                                  \
+        body<false>(d, s, n, c);                                                                           \
+    }                                                                                                      \
+    void qlx_hchroma_filter_##name##_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n,         \
+                                            const void* c) {                                               \
+        body<true>(d, s, n, c);                                                                            \
+    }                                                                                                      \
+    void qlx_hchroma_##name##_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {  \
+        driver(d, s, n, c, reach, s1, s2, qlx_hchroma_filter_##name##_sse, qlx_hchroma_filter_##name##_c, \
                static_cast<const qlx_hchroma_simd_t*>(c)->portable, g, group);                            \
+    }                                                                                                      \
+    void qlx_hchroma_##name##_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n,                \
+                                     const void* c) {                                                      \
+        driver(d, s, n, c, reach, s1, s2, qlx_hchroma_filter_##name##_sse_nt,                             \
+               qlx_hchroma_filter_##name##_c, static_cast<const qlx_hchroma_simd_t*>(c)->portable, g,     \
+               group);                                                                                     \
     }
-QLX_HCHROMA_SSE(qlx_hchroma_down2_8bit_sse, qlx_run_padded_row_8, 2, 0, 1, qlx_hchroma_filter_down2_8bit_sse,
-                qlx_hchroma_filter_down2_8bit_c, 32, 2)
-QLX_HCHROMA_SSE(qlx_hchroma_down2_8bit_sse_nt, qlx_run_padded_row_8, 2, 0, 1,
-                qlx_hchroma_filter_down2_8bit_sse_nt, qlx_hchroma_filter_down2_8bit_c, 32, 2)
-QLX_HCHROMA_SSE(qlx_hchroma_down2_16bit_sse, qlx_run_padded_row_16, 1, 0, 0, qlx_hchroma_filter_down2_16bit_sse,
-                qlx_hchroma_filter_down2_16bit_c, 16, 2)
-QLX_HCHROMA_SSE(qlx_hchroma_down2_16bit_sse_nt, qlx_run_padded_row_16, 1, 0, 0,
-                qlx_hchroma_filter_down2_16bit_sse_nt, qlx_hchroma_filter_down2_16bit_c, 16, 2)
-QLX_HCHROMA_SSE(qlx_hchroma_down4_8bit_sse, qlx_run_padded_row_8, 4, 0, 2, qlx_hchroma_filter_down4_8bit_sse,
-                qlx_hchroma_filter_down4_8bit_c, 64, 4)
-QLX_HCHROMA_SSE(qlx_hchroma_down4_8bit_sse_nt, qlx_run_padded_row_8, 4, 0, 2,
-                qlx_hchroma_filter_down4_8bit_sse_nt, qlx_hchroma_filter_down4_8bit_c, 64, 4)
-QLX_HCHROMA_SSE(qlx_hchroma_down4_16bit_sse, qlx_run_padded_row_16, 4, 0, 1, qlx_hchroma_filter_down4_16bit_sse,
-                qlx_hchroma_filter_down4_16bit_c, 32, 4)
-QLX_HCHROMA_SSE(qlx_hchroma_down4_16bit_sse_nt, qlx_run_padded_row_16, 4, 0, 1,
-                qlx_hchroma_filter_down4_16bit_sse_nt, qlx_hchroma_filter_down4_16bit_c, 32, 4)
-QLX_HCHROMA_SSE(qlx_hchroma_up2_8bit_sse, qlx_run_padded_row_8, 2, 1, 0, qlx_hchroma_filter_up2_8bit_sse,
-                qlx_hchroma_filter_up2_8bit_c, 8, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up2_8bit_sse_nt, qlx_run_padded_row_8, 2, 1, 0, qlx_hchroma_filter_up2_8bit_sse_nt,
-                qlx_hchroma_filter_up2_8bit_c, 8, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up2_16bit_sse, qlx_run_padded_row_16, 2, 2, 0, qlx_hchroma_filter_up2_16bit_sse,
-                qlx_hchroma_filter_up2_16bit_c, 4, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up2_16bit_sse_nt, qlx_run_padded_row_16, 2, 2, 0,
-                qlx_hchroma_filter_up2_16bit_sse_nt, qlx_hchroma_filter_up2_16bit_c, 4, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up4_8bit_sse, qlx_run_padded_row_8, 3, 2, 0, qlx_hchroma_filter_up4_8bit_sse,
-                qlx_hchroma_filter_up4_8bit_c, 4, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up4_8bit_sse_nt, qlx_run_padded_row_8, 3, 2, 0, qlx_hchroma_filter_up4_8bit_sse_nt,
-                qlx_hchroma_filter_up4_8bit_c, 4, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up4_16bit_sse, qlx_run_padded_row_16, 2, 3, 0, qlx_hchroma_filter_up4_16bit_sse,
-                qlx_hchroma_filter_up4_16bit_c, 2, 1)
-QLX_HCHROMA_SSE(qlx_hchroma_up4_16bit_sse_nt, qlx_run_padded_row_16, 2, 3, 0,
-                qlx_hchroma_filter_up4_16bit_sse_nt, qlx_hchroma_filter_up4_16bit_c, 2, 1)
+QLX_HCHROMA_SSE(down2_8bit, down2_8, qlx_run_padded_row_8, 2, 0, 1, 32, 2)
+QLX_HCHROMA_SSE(down2_16bit, down2_16, qlx_run_padded_row_16, 1, 0, 0, 16, 2)
+QLX_HCHROMA_SSE(down4_8bit, down4_8, qlx_run_padded_row_8, 4, 0, 2, 64, 4)
+QLX_HCHROMA_SSE(down4_16bit, down4_16, qlx_run_padded_row_16, 4, 0, 1, 32, 4)
+QLX_HCHROMA_SSE(up2_8bit, up2_8, qlx_run_padded_row_8, 2, 1, 0, 8, 1)
+QLX_HCHROMA_SSE(up2_16bit, up2_16, qlx_run_padded_row_16, 2, 2, 0, 4, 1)
+QLX_HCHROMA_SSE(up4_8bit, up4_8, qlx_run_padded_row_8, 3, 2, 0, 4, 1)
+QLX_HCHROMA_SSE(up4_16bit, up4_16, qlx_run_padded_row_16, 2, 3, 0, 2, 1)
 #undef QLX_HCHROMA_SSE
 
 }  // namespace qlx::sse

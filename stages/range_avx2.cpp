@@ -9,20 +9,10 @@
 #include <immintrin.h>
 
 #include "stages/range.h"
+#include "stages/stage_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
-
-inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
-template <bool NT>
-inline void store(uint8_t* p, __m256i v) {
-    if constexpr (NT)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
 
 struct Fix {
     __m256i k, o, lo, hi;

@@ -7,20 +7,10 @@
 #include <immintrin.h>
 
 #include "stages/range.h"
+#include "stages/stage_sse.h"
 
 namespace qlx::sse {
 namespace {
-
-inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline __m128i load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
-
-template <bool NT>
-inline void store(uint8_t* p, __m128i v) {
-    if constexpr (NT)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
 
 struct Fix {
     __m128i k, o, lo, hi;

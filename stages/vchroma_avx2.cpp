@@ -5,19 +5,10 @@
 #include <immintrin.h>
 
 #include "stages/vchroma.h"
+#include "stages/stage_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
-
-template <bool NT>
-inline void store(uint8_t* p, __m256i v) {
-    if constexpr (NT)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
-inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
 template <int Taps, bool NT>
 void vchroma_8bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {

@@ -4,19 +4,10 @@
 #include <immintrin.h>
 
 #include "stages/vchroma.h"
+#include "stages/stage_sse.h"
 
 namespace qlx::sse {
 namespace {
-
-template <bool NT>
-inline void store(uint8_t* p, __m128i v) {
-    if constexpr (NT)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 template <int Taps, bool NT>
 void vchroma_8bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
