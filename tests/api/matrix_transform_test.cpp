@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -294,15 +295,20 @@ bool OneBlock(int x0, int x1, int y0, int y1, int w, int h) {
 int Uniform(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
 // Random luma per pixel within the nominal levels; chroma random per block,
-// or per pixel when `per_pixel`.
+// or per pixel when `per_pixel`.  Short range without clipping keeps every
+// code, so there the samples take the whole code range.
 YuvAt RandomYuv(int w, int h, int depth, int32_t range, bool per_pixel, uint32_t seed) {
     std::mt19937 rng(seed);
+    const bool all = range == SHORT_NON_CLIPPED;
     const Levels luma = LevelsOf(depth, range, false), chroma = LevelsOf(depth, range, true);
+    const int top = (1 << depth) - 1;
+    const int ylo = all ? 0 : int(luma.black), yhi = all ? top : int(luma.white);
+    const int clo = all ? 0 : int(chroma.black), chi = all ? top : int(chroma.white);
     const int bw = per_pixel ? w : (w + kBlock - 1) / kBlock, bh = per_pixel ? h : (h + kBlock - 1) / kBlock;
     auto ys = std::make_shared<std::vector<int>>(size_t(w) * size_t(h));
     auto cs = std::make_shared<std::vector<std::pair<int, int>>>(size_t(bw) * size_t(bh));
-    for (int& v : *ys) v = Uniform(rng, int(luma.black), int(luma.white));
-    for (auto& c : *cs) c = {Uniform(rng, int(chroma.black), int(chroma.white)), Uniform(rng, int(chroma.black), int(chroma.white))};
+    for (int& v : *ys) v = Uniform(rng, ylo, yhi);
+    for (auto& c : *cs) c = {Uniform(rng, clo, chi), Uniform(rng, clo, chi)};
     const int b = per_pixel ? 1 : kBlock;
     return [=](int x, int y) {
         const auto& c = (*cs)[size_t(y / b) * size_t(bw) + size_t(x / b)];
@@ -361,7 +367,8 @@ void SetColorimetry(qlx_frame_s& f, const Case& c, int32_t range) {
     f.colorimetry.signal_range = range;
 }
 
-// Converts with one slice; no error or warning may be reported.
+// Converts with one slice; no error may be reported, and no warning but the
+// note on BT.2020 coefficients with 8-bit samples.
 ::testing::AssertionResult Convert(GuardedFrame& dst, GuardedFrame& src, const Case& c, uint32_t flags) {
     RecordingCallbacks rec;
     qlx_handle_t h = QLX_Create(rec.callbacks());
@@ -374,7 +381,6 @@ void SetColorimetry(qlx_frame_s& f, const Case& c, int32_t range) {
     const int32_t st = QLX_Transform(h, &dst.frame, &src.frame, &cfg);
     QLX_Destroy(h);
     if (st != QLX_STATUS_OK) return ::testing::AssertionFailure() << "status " << st << "\n" << to_string(rec.messages());
-    // The one warning allowed: BT.2020 coefficients on 8-bit samples.
     for (const Msg& m : rec.messages())
         if (m.kind == MsgKind::Error ||
             (m.kind == MsgKind::Warning && m.text.find("are not compatible with bit depth (8).") == std::string::npos))
