@@ -68,50 +68,42 @@ inline void finish_rest(qlx_hchroma_filter_fn f, const qlx_hchroma_simd_t* b, ui
 
 inline __m256i biased(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi16(int16_t(0x8000))); }
 
-// 1:2: 8 samples per block, 16 outputs; lane 0 holds x[-2 .. 5] for j = 0..3,
-// lane 1 holds x[2 .. 9] for j = 4..7; 32-bit lane k = 2j + p of a half
-// takes the pairs from x[j - 2 + p].
-template <bool NT>
-void up2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned32(dst[0])) return up2_16<false>(dst, src, n, ctx);
+// 1:L up: 16 / L samples per block, 16 outputs.  1:2: lane 0 holds
+// x[-2 .. 5] for j = 0..3 and lane 1 x[2 .. 9] for j = 4..7; 1:4: both lanes
+// hold x[-2 .. 5], lane 0 serving j = 0, 1 and lane 1 j = 2, 3.  32-bit lane
+// k = L j + p of a half takes the pairs from x[j - 2 + (p >= L / 2)].
+template <int L, bool NT>
+void up_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
+    if (NT && !aligned32(dst[0])) return up_16<L, false>(dst, src, n, ctx);
+    constexpr int32_t g = 16 / L;
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
-    const PairIndex f = [](int, int half, int l) {
-        const int lane_k = 4 * half + l;
-        return (lane_k >> 1) + (lane_k & 1);
+    const PairIndex f = [](int lane, int half, int l) {
+        const int k8 = 4 * half + l;  // output of the 128-bit lane
+        return (L == 4 ? 2 * lane : 0) + k8 / L + (k8 % L >= L / 2 ? 1 : 0);
     };
     const __m256i a[2] = {pair_mask(f, 0, 0), pair_mask(f, 1, 0)};
     const __m256i c[2] = {pair_mask(f, 0, 2), pair_mask(f, 1, 2)};
     const uint8_t* x = src[0];
     uint8_t* d = dst[0];
     int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + g <= n; i += g) {
         const uint8_t* p = x + 2 * (i - 2);
-        const __m256i v = biased(_mm256_inserti128_si256(_mm256_castsi128_si256(load16(p)), load16(p + 8), 1));
-        store<NT>(d + 4 * i, filter_block(k, v, a, c));
+        const __m128i lo = load16(p);
+        const __m256i v = biased(L == 2 ? _mm256_inserti128_si256(_mm256_castsi128_si256(lo), load16(p + 8), 1)
+                                        : _mm256_broadcastsi128_si256(lo));
+        store<NT>(d + 2 * L * i, filter_block(k, v, a, c));
     }
-    finish_rest(qlx_hchroma_filter_up2_16bit_c, b, d + 4 * i, x + 2 * i, n - i);
+    finish_rest(L == 2 ? qlx_hchroma_filter_up2_16bit_c : qlx_hchroma_filter_up4_16bit_c, b, d + 2 * L * i,
+                x + 2 * i, n - i);
 }
-
-// 1:4: 4 samples per block, 16 outputs; both lanes hold x[-2 .. 5], lane 0
-// serves j = 0, 1 and lane 1 j = 2, 3; lane k = 4j + p takes the pairs from
-// x[j - 2 + (p >= 2)].
+template <bool NT>
+void up2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
+    up_16<2, NT>(dst, src, n, ctx);
+}
 template <bool NT>
 void up4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned32(dst[0])) return up4_16<false>(dst, src, n, ctx);
-    const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
-    const Consts k(b);
-    const PairIndex f = [](int lane, int half, int l) { return 2 * lane + half + (l >= 2 ? 1 : 0); };
-    const __m256i a[2] = {pair_mask(f, 0, 0), pair_mask(f, 1, 0)};
-    const __m256i c[2] = {pair_mask(f, 0, 2), pair_mask(f, 1, 2)};
-    const uint8_t* x = src[0];
-    uint8_t* d = dst[0];
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256i v = biased(_mm256_broadcastsi128_si256(load16(x + 2 * (i - 2))));
-        store<NT>(d + 8 * i, filter_block(k, v, a, c));
-    }
-    finish_rest(qlx_hchroma_filter_up4_16bit_c, b, d + 8 * i, x + 2 * i, n - i);
+    up_16<4, NT>(dst, src, n, ctx);
 }
 
 }  // namespace

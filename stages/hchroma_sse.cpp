@@ -217,11 +217,12 @@ void up4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
     finish_rest(qlx_hchroma_filter_up4_8bit_c, b, d + 4 * i, x + i, n - i);
 }
 
-// 1:2, deeper: 4 samples per block, 8 outputs.  32-bit lane k = 2j + p
-// takes the sample pairs (x[j - 2 + p], +1) and (+2, +3).
-template <bool NT>
-void up2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return up2_16<false>(dst, src, n, ctx);
+// 1:L up, deeper: 8 / L samples per block, 8 outputs.  32-bit lane k = L j + p
+// takes the sample pairs (x[j - 2 + (p >= L / 2)], +1) and (+2, +3).
+template <int L, bool NT>
+void up_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
+    if (NT && !aligned16(dst[0])) return up_16<L, false>(dst, src, n, ctx);
+    constexpr int32_t g = 8 / L;
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     __m128i a[2], c[2];
@@ -229,7 +230,7 @@ void up2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const voi
         int8_t ia[4], ic[4];
         for (int l = 0; l < 4; ++l) {
             const int lane = 4 * h + l;
-            ia[l] = int8_t((lane >> 1) + (lane & 1));
+            ia[l] = int8_t(lane / L + (lane % L >= L / 2 ? 1 : 0));
             ic[l] = int8_t(ia[l] + 2);
         }
         a[h] = word_pairs(ia);
@@ -240,52 +241,27 @@ void up2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const voi
     const uint8_t* x = src[0];
     uint8_t* d = dst[0];
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i v = biased(load(x + 2 * (i - 2)));
+    for (; i + g <= n; i += g) {
+        const uint8_t* p = x + 2 * (i - 2);
+        // x[i - 2 .. i + g + 1] and no further: 8 words for 1:2, 6 for 1:4.
+        const __m128i v = biased(L == 2 ? load(p) : _mm_unpacklo_epi64(load8(p), _mm_loadu_si32(p + 8)));
         __m128i s[2];
         for (int h = 0; h < 2; ++h)
             s[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, a[h]), p01[h]),
                                                _mm_madd_epi16(_mm_shuffle_epi8(v, c[h]), p23[h])),
                                  k.rnd32);
-        store<NT>(d + 4 * i, finish16(k, s[0], s[1]));
+        store<NT>(d + 2 * L * i, finish16(k, s[0], s[1]));
     }
-    finish_rest(qlx_hchroma_filter_up2_16bit_c, b, d + 4 * i, x + 2 * i, n - i);
+    finish_rest(L == 2 ? qlx_hchroma_filter_up2_16bit_c : qlx_hchroma_filter_up4_16bit_c, b, d + 2 * L * i,
+                x + 2 * i, n - i);
 }
-
-// 1:4, deeper: 2 samples per block, 8 outputs; lane k = 4j + p takes the
-// pairs from x[j - 2 + (p >= 2)].
+template <bool NT>
+void up2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
+    up_16<2, NT>(dst, src, n, ctx);
+}
 template <bool NT>
 void up4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return up4_16<false>(dst, src, n, ctx);
-    const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
-    const Consts k(b);
-    __m128i a[2], c[2];
-    for (int h = 0; h < 2; ++h) {
-        int8_t ia[4], ic[4];
-        for (int l = 0; l < 4; ++l) {
-            ia[l] = int8_t(h + (l >= 2 ? 1 : 0));
-            ic[l] = int8_t(ia[l] + 2);
-        }
-        a[h] = word_pairs(ia);
-        c[h] = word_pairs(ic);
-    }
-    const __m128i p01[2] = {_mm_unpacklo_epi16(k.t[0], k.t[1]), _mm_unpackhi_epi16(k.t[0], k.t[1])};
-    const __m128i p23[2] = {_mm_unpacklo_epi16(k.t[2], k.t[3]), _mm_unpackhi_epi16(k.t[2], k.t[3])};
-    const uint8_t* x = src[0];
-    uint8_t* d = dst[0];
-    int32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const uint8_t* p = x + 2 * (i - 2);
-        // x[i - 2 .. i + 3]: six words, no further.
-        const __m128i v = biased(_mm_unpacklo_epi64(load8(p), _mm_loadu_si32(p + 8)));
-        __m128i s[2];
-        for (int h = 0; h < 2; ++h)
-            s[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, a[h]), p01[h]),
-                                               _mm_madd_epi16(_mm_shuffle_epi8(v, c[h]), p23[h])),
-                                 k.rnd32);
-        store<NT>(d + 8 * i, finish16(k, s[0], s[1]));
-    }
-    finish_rest(qlx_hchroma_filter_up4_16bit_c, b, d + 8 * i, x + 2 * i, n - i);
+    up_16<4, NT>(dst, src, n, ctx);
 }
 
 }  // namespace
