@@ -388,6 +388,17 @@ TEST(ChromaTransform, InterlacedFieldsWithAnOddRowCount) {
             for (int y = 0; y < c.Rows(p); ++y)
                 for (int x = 0; x < Width(c, p); x += 37) ASSERT_EQ(Get(c, p, y, x), y & 1 ? 200 : 50) << x << "," << y;
 
+        // The same through the rings of colour stages: NV12 -> YUY2 -> NV12.
+        GuardedFrame nv(FC("NV12"), 720, 486), yuy2(FC("YUY2"), 720, 486), nv_back(FC("NV12"), 720, 486);
+        FillPlane(nv, 0, [](int, int) { return 90; });
+        for (int y = 0; y < nv.Rows(1); ++y)
+            for (int x = 0; x < 720; ++x) nv.Row(1, y)[x] = uint8_t(y & 1 ? 200 : 50);
+        ASSERT_EQ(Convert(yuy2, nv, o), QLX_STATUS_OK);
+        for (int y = 0; y < 486; ++y)
+            for (int x = 1; x < 1440; x += 2 * 37) ASSERT_EQ(yuy2.Row(0, y)[x], y & 1 ? 200 : 50) << x << "," << y;
+        ASSERT_EQ(Convert(nv_back, yuy2, o), QLX_STATUS_OK);
+        EXPECT_TRUE(SamePlanes(nv_back, nv));
+
         // Random chroma: the plain resampling of each field.
         a.Randomize(21);
         ASSERT_EQ(Convert(b, a, o), QLX_STATUS_OK);
@@ -498,6 +509,9 @@ TEST(ChromaTransform, OneAndManySlicesAgree) {
         {"YV24", "YV12", 3, false, FULL, 486}, {"YV24", "YVU9", 2, false, FULL, 488},
         {"YVU9", "YV24", 0, false, FULL, 488}, {"I420", "I444", 0, false, FULL, 488},
         {"YV12", "YV12", 0, false, SHORT, 488}, {"W010", "W410", 1, true, FULL, 486},
+        // Vertical filters reading the rings of a colour stage.
+        {"YUY2", "I420", 0, true, FULL, 486},  {"NV12", "YUY2", 0, true, FULL, 486},
+        {"NV12", "YV24", 3, false, FULL, 486}, {"YUY2", "NV12", 2, true, SHORT, 486},
     };
     for (const Case& c : cases)
         for (uint32_t flags : kTiers) {
