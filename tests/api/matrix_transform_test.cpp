@@ -367,26 +367,43 @@ void SetColorimetry(qlx_frame_s& f, const Case& c, int32_t range) {
     f.colorimetry.signal_range = range;
 }
 
-// Converts with one slice; no error may be reported, and no warning but the
-// note on BT.2020 coefficients with 8-bit samples.
-::testing::AssertionResult Convert(GuardedFrame& dst, GuardedFrame& src, const Case& c, uint32_t flags) {
+// Converts with one slice, or with up to `threads` slices; no error may be
+// reported, and no warning but the note on BT.2020 coefficients with 8-bit
+// samples.
+::testing::AssertionResult Convert(GuardedFrame& dst, GuardedFrame& src, const Case& c, uint32_t flags,
+                                   int32_t threads = 0) {
     RecordingCallbacks rec;
+    CountingPool pool(2);  // outlives the handle
     qlx_handle_t h = QLX_Create(rec.callbacks());
     if (!h) return ::testing::AssertionFailure() << "no handle";
     SetColorimetry(src.frame, c, c.src_range);
     SetColorimetry(dst.frame, c, c.dst_range);
     qlx_config_s cfg{};
-    cfg.flags = flags | CONFIG_FLAG_DISABLE_MULTITHREADING;
+    cfg.flags = flags | (threads == 0 ? uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING) : 0u);
+    cfg.threads_count = threads;
+    if (threads > 0) cfg.thread_pool = &pool;
     cfg.reference_white_custom = 48.0f;
     const int32_t st = QLX_Transform(h, &dst.frame, &src.frame, &cfg);
     QLX_Destroy(h);
     if (st != QLX_STATUS_OK) return ::testing::AssertionFailure() << "status " << st << "\n" << to_string(rec.messages());
+    if (threads > 0 && pool.submissions.load() == 0) return ::testing::AssertionFailure() << "one slice only";
     for (const Msg& m : rec.messages())
         if (m.kind == MsgKind::Error ||
             (m.kind == MsgKind::Warning && m.text.find("are not compatible with bit depth (8).") == std::string::npos))
             return ::testing::AssertionFailure() << to_string(rec.messages());
     if (!dst.GuardsIntact() || !src.GuardsIntact()) return ::testing::AssertionFailure() << "guard bytes changed";
     return ::testing::AssertionSuccess();
+}
+
+// The conversion again in several slices must give the same bytes.
+void ExpectSameInSlices(const GuardedFrame& one_slice, GuardedFrame& src, const Case& c, uint32_t flags) {
+    GuardedFrame dst(one_slice.layout.fourcc, one_slice.frame.width, one_slice.frame.height);
+    dst.Fill(0xA7);
+    ASSERT_TRUE(Convert(dst, src, c, flags, 4)) << Describe(c, flags);
+    for (int p = 0; p < dst.Planes(); ++p)
+        for (int y = 0; y < dst.Rows(p); ++y)
+            ASSERT_EQ(std::memcmp(dst.Row(p, y), one_slice.Row(p, y), size_t(dst.RowBytes(p))), 0)
+                << Describe(c, flags) << ", several slices: plane " << p << " row " << y;
 }
 
 // Worst distance of an actual code from its span, and how many codes were
@@ -422,6 +439,7 @@ Agreement CheckYuvToRgb(const Case& c, uint32_t flags, int w, int h, uint32_t se
     WriteYuv(src, at);
     dst.Fill(0x5A);
     EXPECT_TRUE(Convert(dst, src, c, flags)) << Describe(c, flags);
+    if (subsampled) ExpectSameInSlices(dst, src, c, flags);
 
     const Coefs k = CoefsOf(c.matrix, c.kr, c.kb);
     const bool range_change = ds != dt || LevelsOf(ds, c.src_range, false).clip_max != LevelsOf(dt, c.dst_range, false).clip_max ||
@@ -465,6 +483,7 @@ Agreement CheckRgbToYuv(const Case& c, uint32_t flags, int w, int h, uint32_t se
     WriteRgb(src, at);
     dst.Fill(0x5A);
     EXPECT_TRUE(Convert(dst, src, c, flags)) << Describe(c, flags);
+    if (subsampled) ExpectSameInSlices(dst, src, c, flags);
 
     const Coefs k = CoefsOf(c.matrix, c.kr, c.kb);
     auto expected = [&](int x, int y, Span yuv[3]) {
@@ -528,7 +547,7 @@ TEST(MatrixTransform, Nv12ShortRangeGreysInFullRangeBgra) {
 }
 
 // Routes with chroma resampling (and range or depth changes) on block-flat
-// chroma: within 2 codes of the model.
+// chroma: within 2 codes of the model, and the same bytes in several slices.
 TEST(MatrixTransform, ResampledRoutesAgreeWithModel) {
     const Case cases[] = {
         {"NV12", "BGRA", MATRIX_BT709, SHORT, FULL},
@@ -575,6 +594,9 @@ TEST(MatrixTransform, MatrixCodesAndRangesAgreeWithModel) {
         {"BGRA", "YV24", MATRIX_BT2020_NCL, FULL, SHORT},
         {"BGRA", "YV24", MATRIX_BT2020_CL, FULL, FULL},
         {"BGRA", "YV24", MATRIX_CUSTOM, FULL, SHORT, 0.25f, 0.1f},
+        {"BGRA", "YV24", MATRIX_CUSTOM, FULL, FULL, 0.1f, 0.6f},
+        {"YV24", "BGRA", MATRIX_CUSTOM, FULL, FULL, 0.1f, 0.6f},
+        {"YV24", "BGRA", MATRIX_CUSTOM, FULL, FULL, 0.7f, 0.2f},
     };
     uint32_t seed = 100;
     for (const Case& c : cases)
