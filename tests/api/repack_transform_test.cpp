@@ -154,18 +154,6 @@ void ModelConversion(const Layout& from, const GuardedFrame& src, const Layout& 
     return ::testing::AssertionSuccess();
 }
 
-struct Handle {
-    qlx_handle_t h;
-    explicit Handle(const qlx_callbacks_s* cb) : h(QLX_Create(cb)) {}
-    ~Handle() { QLX_Destroy(h); }
-};
-
-qlx_config_s Config(uint32_t flags = 0) {
-    qlx_config_s c{};
-    c.flags = flags;
-    c.reference_white_custom = 48.0f;
-    return c;
-}
 
 struct Size {
     int w, h;
@@ -207,7 +195,7 @@ void ExpectModel(qlx_handle_t h, RecordingCallbacks& rec, const char* from, cons
         src.Randomize(uint32_t(sz.w * 7 + sz.h));
         dst.Fill(0xC3);
         ModelConversion(a, src, b, expected, sz.w, sz.h);
-        qlx_config_s c = Config();
+        qlx_config_s c = SyncConfig();
         c.flip = host.flip ? 1 : 0;
         ASSERT_EQ(QLX_Transform(h, &dst.frame, &src.frame, &c), QLX_STATUS_OK)
             << what << "\n" << to_string(rec.messages());
@@ -220,7 +208,7 @@ void ExpectModel(qlx_handle_t h, RecordingCallbacks& rec, const char* from, cons
 // Every ordered pair of distinct formats of `group`.
 void ExpectModelForEveryPair(const std::vector<const char*>& group) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     ASSERT_NE(h.h, nullptr);
     for (const char* from : group)
         for (const char* to : group)
@@ -260,7 +248,7 @@ TEST(RepackTransform, TenBitTopAlignedThroughTheHalfWayStages) {
 // family.
 TEST(RepackTransform, HostPitchesAndFlip) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     const std::pair<const char*, const char*> pairs[] = {
         {"BGR3", "BGRA"}, {"PRA8", "RGB3"}, {"R24P", "ARGB"}, {"AYUV", "VUYA"}, {"NV12", "I420"},
         {"YV12", "NV21"}, {"NV24", "I444"}, {"P010", "X010"}, {"W210", "P210"}, {"010P", "W010"}};
@@ -281,7 +269,7 @@ TEST(RepackTransform, HostPitchesAndFlip) {
 // words, which W010 has no room for.
 TEST(RepackTransform, RoundTrips) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     struct Case {
         const char *there, *back;
         uint8_t low_byte_mask;  // applied to the low byte of every 16-bit word
@@ -295,7 +283,7 @@ TEST(RepackTransform, RoundTrips) {
                 out(FourCC(k.there), sz.w, sz.h);
             src.Randomize(uint32_t(sz.w));
             out.Fill(0x99);
-            qlx_config_s c = Config();
+            qlx_config_s c = SyncConfig();
             ASSERT_EQ(QLX_Transform(h.h, &mid.frame, &src.frame, &c), QLX_STATUS_OK) << what;
             ASSERT_EQ(QLX_Transform(h.h, &out.frame, &mid.frame, &c), QLX_STATUS_OK) << what;
             for (int p = 0; p < src.Planes(); ++p)
@@ -313,12 +301,12 @@ TEST(RepackTransform, EveryAllocationFailureIsCleanedUp) {
         bool visited_all = false;
         for (long k = 1; k < 400 && !visited_all; ++k) {
             RecordingCallbacks rec;
-            Handle h(rec.callbacks());
+            ScopedHandle h(rec.callbacks());
             ASSERT_NE(h.h, nullptr);
             GuardedFrame src(FourCC(from), 64, 64), dst(FourCC(to), 64, 64), expected(FourCC(to), 64, 64);
             src.Randomize(uint32_t(k));
             ModelConversion(LayoutOf(from), src, LayoutOf(to), expected, 64, 64);
-            qlx_config_s c = Config();
+            qlx_config_s c = SyncConfig();
             c.threads_count = 4;
             rec.fail_at = rec.attempts + k;
             const int32_t st = QLX_Transform(h.h, &dst.frame, &src.frame, &c);
@@ -340,7 +328,7 @@ TEST(RepackTransform, EveryAllocationFailureIsCleanedUp) {
 // Every direct entry of the kernel table, end to end: the same bytes with
 // every tier mask and with one and several slices.
 TEST(RepackTransform, EveryTierAndSliceCountGiveTheSameBytes) {
-    Handle h(nullptr);  // registers the kernels
+    ScopedHandle h(nullptr);  // registers the kernels
     int entries = 0;
     for (int32_t s = 0; s <= 105; ++s)
         for (int32_t d = 0; d <= 105; ++d) {

@@ -19,18 +19,6 @@ namespace {
 
 uint32_t FC(const char* s) { return QLX_FOURCC(s[0], s[1], s[2], s[3]); }
 
-struct Handle {
-    qlx_handle_t h = nullptr;
-    explicit Handle(const qlx_callbacks_s* cb) : h(QLX_Create(cb)) {}
-    ~Handle() { QLX_Destroy(h); }
-};
-
-qlx_config_s Config(uint32_t flags = 0) {
-    qlx_config_s c{};
-    c.flags = flags;
-    c.reference_white_custom = 48.0f;
-    return c;
-}
 
 // Compares every row of every plane of two frames of one FOURCC.
 ::testing::AssertionResult SameRows(const GuardedFrame& a, const GuardedFrame& b, bool flipped = false) {
@@ -84,7 +72,7 @@ TEST(Handle, CreationRules) {
 TEST(Handle, OnlyConvertersAreAccepted) {
     RecordingCallbacks rec;
     qlx_frame_s f{};
-    qlx_config_s c = Config();
+    qlx_config_s c = SyncConfig();
     EXPECT_EQ(QLX_Transform(nullptr, &f, &f, &c), QLX_STATUS_INVALID_ARGUMENT);
     // Something that is not a converter handle.
     alignas(16) uint8_t junk[256] = {};
@@ -94,7 +82,7 @@ TEST(Handle, OnlyConvertersAreAccepted) {
 
 TEST(Transform, IdentityCopiesOfEveryFormat) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     for (uint32_t fc : AllFormats()) {
         for (int variant = 0; variant < 3; ++variant) {
             // Enlarged pitches stay multiples of 128 bytes, which every layout accepts.
@@ -103,7 +91,7 @@ TEST(Transform, IdentityCopiesOfEveryFormat) {
             ASSERT_TRUE(src.valid && dst.valid) << Name(fc);
             src.Randomize(fc + variant);
             dst.Fill(0x11);
-            qlx_config_s c = Config();
+            qlx_config_s c = SyncConfig();
             ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK)
                 << Name(fc) << " variant " << variant << "\n" << to_string(rec.messages());
             EXPECT_TRUE(SameRows(src, dst)) << Name(fc) << " variant " << variant;
@@ -116,7 +104,7 @@ TEST(Transform, IdentityCopiesOfEveryFormat) {
 
 TEST(Transform, OddSizesAndAliases) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     struct Case {
         const char* fc;
         uint32_t w, h;
@@ -129,7 +117,7 @@ TEST(Transform, OddSizesAndAliases) {
         ASSERT_TRUE(src.valid && dst.valid) << k.fc;
         src.Randomize(k.w);
         dst.Fill(0);
-        qlx_config_s c = Config();
+        qlx_config_s c = SyncConfig();
         ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << k.fc;
         EXPECT_TRUE(SameRows(src, dst)) << k.fc;
         EXPECT_TRUE(dst.GuardsIntact()) << k.fc;
@@ -138,13 +126,13 @@ TEST(Transform, OddSizesAndAliases) {
 
 TEST(Transform, SixteenBitSamplesCopiedIntoTenBitLayouts) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     for (auto [from, to] : {std::pair{"P216", "P210"}, std::pair{"Y216", "Y210"}}) {
         GuardedFrame src(FC(from), 64, 8), dst(FC(to), 64, 8);
         src.Fill(0xFF);  // 0xFFFF samples stay 0xFFFF
         src.Randomize(7);
         dst.Fill(0);
-        qlx_config_s c = Config();
+        qlx_config_s c = SyncConfig();
         ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << from;
         EXPECT_TRUE(SameRows(src, dst)) << from;
     }
@@ -152,11 +140,11 @@ TEST(Transform, SixteenBitSamplesCopiedIntoTenBitLayouts) {
 
 TEST(Transform, FlipOnFirstAndLaterCalls) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     for (const char* fc : {"BGRA", "NV12", "YV12", "v210"}) {
         GuardedFrame src(FC(fc), 96, 16), dst(FC(fc), 96, 16);
         src.Randomize(3);
-        qlx_config_s c = Config();
+        qlx_config_s c = SyncConfig();
         c.flip = 1;
         for (int call = 0; call < 3; ++call) {
             dst.Fill(0);
@@ -169,9 +157,9 @@ TEST(Transform, FlipOnFirstAndLaterCalls) {
 
 TEST(Transform, HostRecordsStayUnchanged) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     GuardedFrame src(FC("NV12"), 64, 16), dst(FC("NV12"), 64, 16);
-    qlx_config_s c = Config();
+    qlx_config_s c = SyncConfig();
     c.flip = 1;
     c.black_stripe_top = 2;
     c.black_stripe_bottom = 2;
@@ -186,11 +174,11 @@ TEST(Transform, HostRecordsStayUnchanged) {
 
 TEST(Transform, BlackStripesRepaintedOnEveryCall) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     const uint32_t W = 64, H = 24, L = 8, T = 4, R = 8, B = 4;
     GuardedFrame src(FC("BGRA"), W - L - R, H - T - B), dst(FC("BGRA"), W, H);
     src.Randomize(11);
-    qlx_config_s c = Config();
+    qlx_config_s c = SyncConfig();
     c.black_stripe_left = L;
     c.black_stripe_top = T;
     c.black_stripe_right = R;
@@ -216,7 +204,7 @@ TEST(Transform, BlackStripesRepaintedOnEveryCall) {
 
 TEST(Transform, SliceCountsThroughAHostPool) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     struct Case {
         const char* fc;
         uint32_t w, hgt;
@@ -236,7 +224,7 @@ TEST(Transform, SliceCountsThroughAHostPool) {
         CountingPool pool(2);
         GuardedFrame src(FC(k.fc), k.w, k.hgt), dst(FC(k.fc), k.w, k.hgt);
         src.Randomize(5);
-        qlx_config_s c = Config(k.flags);
+        qlx_config_s c = SyncConfig(k.flags);
         c.threads_count = k.threads;
         c.thread_pool = &pool;
         ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << k.fc;
@@ -248,7 +236,7 @@ TEST(Transform, SliceCountsThroughAHostPool) {
 
 TEST(Transform, SameBytesForEverySliceCountAndTier) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     for (const char* fc : {"NV12", "YVU9", "v210", "P216"}) {
         GuardedFrame src(FC(fc), 192, 128);
         src.Randomize(9);
@@ -256,7 +244,7 @@ TEST(Transform, SameBytesForEverySliceCountAndTier) {
             for (uint32_t tiers : {0u, uint32_t(CONFIG_FLAG_DISABLE_AVX2), uint32_t(CONFIG_FLAG_DISABLE_SSE4),
                                    uint32_t(CONFIG_FLAG_DISABLE_AVX2 | CONFIG_FLAG_DISABLE_SSE4)}) {
                 GuardedFrame dst(FC(fc), src.frame.width, 128);
-                qlx_config_s c = Config(tiers);
+                qlx_config_s c = SyncConfig(tiers);
                 c.threads_count = threads;
                 ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK);
                 EXPECT_TRUE(SameRows(src, dst)) << fc << " threads " << threads << " tiers " << tiers;
@@ -268,12 +256,12 @@ TEST(Transform, SameBytesForEverySliceCountAndTier) {
 
 TEST(Transform, OpaqueAlphaAndDroppedAlpha) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     {
         GuardedFrame src(FC("YV24"), 32, 8), dst(QLX_GetFourCCFromQLXFormat(103), 32, 8);  // PLYUVA8
         src.Randomize(1);
         dst.Fill(0);
-        qlx_config_s c = Config();
+        qlx_config_s c = SyncConfig();
         ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << to_string(rec.messages());
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < 8; ++y) EXPECT_EQ(0, std::memcmp(src.Row(p, y), dst.Row(p == 0 ? 0 : 3 - p, y), 32));
@@ -284,7 +272,7 @@ TEST(Transform, OpaqueAlphaAndDroppedAlpha) {
     {
         GuardedFrame src(QLX_GetFourCCFromQLXFormat(105), 16, 4), dst(FC("W416"), 16, 4);  // PLYUVA16 -> W416
         src.Randomize(2);
-        qlx_config_s c = Config();
+        qlx_config_s c = SyncConfig();
         ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << to_string(rec.messages());
         // PLYUVA16 host order Y, U, V, A; W416 host order Y, V, U.
         for (int y = 0; y < 4; ++y) {
@@ -297,11 +285,11 @@ TEST(Transform, OpaqueAlphaAndDroppedAlpha) {
 
 TEST(Transform, ChangeReportsAndReuse) {
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     GuardedFrame a(FC("NV12"), 64, 16), b(FC("NV12"), 64, 16), d1(FC("NV12"), 64, 16), d2(FC("NV12"), 64, 16);
     a.Randomize(1);
     b.Randomize(2);
-    qlx_config_s c = Config();
+    qlx_config_s c = SyncConfig();
     ASSERT_EQ(QLX_Transform(h.h, &d1.frame, &a.frame, &c), QLX_STATUS_OK);
     EXPECT_TRUE(rec.messages().empty()) << "the first call reports nothing";
     const long allocs = rec.allocations;
@@ -355,7 +343,7 @@ TEST(Transform, FailureSequenceAndRecovery) {
     ASSERT_NE(h, nullptr);
     Completion::instance() = Completion{};
     GuardedFrame src(FC("BGRA"), 32, 8), dst(FC("BGRA"), 32, 8);
-    qlx_config_s c = Config();
+    qlx_config_s c = SyncConfig();
     EXPECT_EQ(QLX_Transform(h, &dst.frame, &src.frame, nullptr), QLX_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(Completion::instance().calls, 1);
     EXPECT_EQ(Completion::instance().last, QLX_STATUS_INVALID_ARGUMENT);
@@ -393,7 +381,7 @@ TEST(Transform, EveryAllocationFailureIsCleanedUp) {
         int32_t st = QLX_STATUS_OK;
         if (h) {
             GuardedFrame src(FC("NV12"), 256, 64), dst(FC("NV12"), 256, 64);
-            qlx_config_s c = Config();
+            qlx_config_s c = SyncConfig();
             c.threads_count = 4;
             st = QLX_Transform(h, &dst.frame, &src.frame, &c);
             EXPECT_TRUE(st == QLX_STATUS_OK || st == QLX_STATUS_OUT_OF_MEMORY) << k << " " << st;
@@ -419,7 +407,7 @@ TEST(Transform, TallFrameWithLargePitch) {
     auto* d = static_cast<uint8_t*>(b);
     for (size_t y = 0; y < rows; ++y) std::memset(s + y * pitch, int(y * 7 + 1), 16);
     RecordingCallbacks rec;
-    Handle h(rec.callbacks());
+    ScopedHandle h(rec.callbacks());
     qlx_frame_init_s init{};
     init.width = 16;
     init.height = uint32_t(rows);
@@ -430,7 +418,7 @@ TEST(Transform, TallFrameWithLargePitch) {
     QLX_InitFrame(&sf, &init);
     init.planes[0] = d;
     QLX_InitFrame(&df, &init);
-    qlx_config_s c = Config();
+    qlx_config_s c = SyncConfig();
     c.flip = 1;
     ASSERT_EQ(QLX_Transform(h.h, &df, &sf, &c), QLX_STATUS_OK) << to_string(rec.messages());
     bool ok = true;

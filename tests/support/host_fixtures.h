@@ -51,6 +51,23 @@ private:
     int planes_ = 0;
 };
 
+// A synchronous converter for the length of a scope.
+struct ScopedHandle {
+    qlx_handle_t h = nullptr;
+    explicit ScopedHandle(const qlx_callbacks_s* cb) : h(QLX_Create(cb)) {}
+    ~ScopedHandle() { QLX_Destroy(h); }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+};
+
+// A configuration of defaults with the given flags.
+inline qlx_config_s SyncConfig(uint32_t flags = 0) {
+    qlx_config_s c{};
+    c.flags = flags;
+    c.reference_white_custom = 48.0f;
+    return c;
+}
+
 // A host pool: runs every submitted item on its own threads (or inline) and
 // counts the submissions.
 class CountingPool : public IThreadPool {
