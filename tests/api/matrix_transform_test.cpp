@@ -426,24 +426,12 @@ struct Agreement {
 // The stages of a YUV -> RGB route: the matrix works at the YUV depth; a
 // change of range or depth happens on the YUV planes before it when 8-bit
 // YUV goes into packed 8-bit RGB, else on the RGB planes after it.
-Agreement CheckYuvToRgb(const Case& c, uint32_t flags, int w, int h, uint32_t seed) {
+Agreement CompareRgb(const Case& c, const GuardedFrame& dst, const YuvAt& at, int ds, bool subsampled) {
     Agreement a;
-    GuardedFrame src(FC(c.from), uint32_t(w), uint32_t(h)), dst(FC(c.to), uint32_t(w), uint32_t(h));
-    EXPECT_TRUE(src.valid && dst.valid);
-    if (!src.valid || !dst.valid) return a;
-    const int ds = YuvDepth(src), dt = RgbDepth(dst);
-    int hf, vf;
-    ChromaFactors(src, hf, vf);
-    const bool subsampled = hf > 1 || vf > 1;
-    const YuvAt at = RandomYuv(w, h, ds, c.src_range, !subsampled, seed);
-    WriteYuv(src, at);
-    dst.Fill(0x5A);
-    EXPECT_TRUE(Convert(dst, src, c, flags)) << Describe(c, flags);
-    if (subsampled) ExpectSameInSlices(dst, src, c, flags);
-
+    const int w = int(dst.frame.width), h = int(dst.frame.height), dt = RgbDepth(dst);
     const Coefs k = CoefsOf(c.matrix, c.kr, c.kb);
-    const bool range_change = ds != dt || LevelsOf(ds, c.src_range, false).clip_max != LevelsOf(dt, c.dst_range, false).clip_max ||
-                              LevelsOf(ds, c.src_range, false).clip_min != LevelsOf(dt, c.dst_range, false).clip_min;
+    const Levels in = LevelsOf(ds, c.src_range, false), out = LevelsOf(dt, c.dst_range, false);
+    const bool range_change = ds != dt || in.clip_min != out.clip_min || in.clip_max != out.clip_max;
     const bool yuv_side = range_change && ds == 8 && Is(dst, "BGRA");
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -451,18 +439,16 @@ Agreement CheckYuvToRgb(const Case& c, uint32_t flags, int w, int h, uint32_t se
             const Yuv s = at(x, y);
             Span yuv[3] = {{s.y, s.y}, {s.u, s.u}, {s.v, s.v}}, rgb[3];
             if (yuv_side) {
-                for (int i = 0; i < 3; ++i)
-                    yuv[i] = MapLevels(yuv[i], ds, c.src_range, ds, c.dst_range, i > 0);
+                for (int i = 0; i < 3; ++i) yuv[i] = MapLevels(yuv[i], ds, c.src_range, ds, c.dst_range, i > 0);
                 YuvToRgbSpans(yuv, ds, c.dst_range, k, rgb);
             } else {
                 YuvToRgbSpans(yuv, ds, c.src_range, k, rgb);
                 if (range_change)
                     for (Span& v : rgb) v = MapLevels(v, ds, c.src_range, dt, c.dst_range, false);
             }
-            const Rgb out = ReadRgb(dst, x, y);
+            const Rgb got = ReadRgb(dst, x, y);
             for (int i = 0; i < 3; ++i)
-                a.Add(out.c[i], rgb[i],
-                      std::string(1, "RGB"[i]) + " at " + std::to_string(x) + "," + std::to_string(y));
+                a.Add(got.c[i], rgb[i], std::string(1, "RGB"[i]) + " at " + std::to_string(x) + "," + std::to_string(y));
         }
     return a;
 }
@@ -470,27 +456,15 @@ Agreement CheckYuvToRgb(const Case& c, uint32_t flags, int w, int h, uint32_t se
 // The stages of an RGB -> YUV route: the matrix works in the source's range
 // at the YUV depth, chroma is downsampled, then the range changes on the YUV
 // planes.
-Agreement CheckRgbToYuv(const Case& c, uint32_t flags, int w, int h, uint32_t seed) {
+Agreement CompareYuv(const Case& c, const GuardedFrame& dst, const RgbAt& at, int d, int hf, int vf) {
     Agreement a;
-    GuardedFrame src(FC(c.from), uint32_t(w), uint32_t(h)), dst(FC(c.to), uint32_t(w), uint32_t(h));
-    EXPECT_TRUE(src.valid && dst.valid);
-    if (!src.valid || !dst.valid) return a;
-    const int d = RgbDepth(src);
-    int hf, vf;
-    ChromaFactors(dst, hf, vf);
+    const int w = int(dst.frame.width), h = int(dst.frame.height);
     const bool subsampled = hf > 1 || vf > 1;
-    const RgbAt at = RandomRgb(w, h, d, c.src_range, !subsampled, seed);
-    WriteRgb(src, at);
-    dst.Fill(0x5A);
-    EXPECT_TRUE(Convert(dst, src, c, flags)) << Describe(c, flags);
-    if (subsampled) ExpectSameInSlices(dst, src, c, flags);
-
     const Coefs k = CoefsOf(c.matrix, c.kr, c.kb);
     auto expected = [&](int x, int y, Span yuv[3]) {
         RgbToYuvSpans(at(x, y).c, d, c.src_range, k, yuv);
         if (c.src_range != c.dst_range)
-            for (int i = 0; i < 3; ++i)
-                yuv[i] = MapLevels(yuv[i], d, c.src_range, d, c.dst_range, i > 0);
+            for (int i = 0; i < 3; ++i) yuv[i] = MapLevels(yuv[i], d, c.src_range, d, c.dst_range, i > 0);
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -516,11 +490,45 @@ Agreement CheckRgbToYuv(const Case& c, uint32_t flags, int w, int h, uint32_t se
 
 bool IsRgb(const char* name) { return !std::strcmp(name, "BGRA") || !std::strcmp(name, "R30P"); }
 
+// Converts random content of `c` (block-flat chroma where chroma is
+// resampled, which then also runs in several slices) and compares it with
+// the model.
 Agreement Check(const Case& c, uint32_t flags, int w, int h, uint32_t seed) {
-    return IsRgb(c.to) ? CheckYuvToRgb(c, flags, w, h, seed) : CheckRgbToYuv(c, flags, w, h, seed);
+    GuardedFrame src(FC(c.from), uint32_t(w), uint32_t(h)), dst(FC(c.to), uint32_t(w), uint32_t(h));
+    EXPECT_TRUE(src.valid && dst.valid) << Describe(c, flags);
+    if (!src.valid || !dst.valid) return {};
+    const bool to_rgb = IsRgb(c.to);
+    int hf, vf;
+    ChromaFactors(to_rgb ? src : dst, hf, vf);
+    const bool subsampled = hf > 1 || vf > 1;
+    YuvAt yuv;
+    RgbAt rgb;
+    if (to_rgb) {
+        yuv = RandomYuv(w, h, YuvDepth(src), c.src_range, !subsampled, seed);
+        WriteYuv(src, yuv);
+    } else {
+        rgb = RandomRgb(w, h, RgbDepth(src), c.src_range, !subsampled, seed);
+        WriteRgb(src, rgb);
+    }
+    dst.Fill(0x5A);
+    EXPECT_TRUE(Convert(dst, src, c, flags)) << Describe(c, flags);
+    if (subsampled) ExpectSameInSlices(dst, src, c, flags);
+    return to_rgb ? CompareRgb(c, dst, yuv, YuvDepth(src), subsampled) : CompareYuv(c, dst, rgb, RgbDepth(src), hf, vf);
 }
 
 const uint32_t kVariants[] = {0u, CONFIG_FLAG_FLOATING_POINT};
+
+// Every case in both variants: at least `min_compared` codes compared, none
+// further than `tolerance` from the model.
+template <size_t N>
+void ExpectAgreement(const Case (&cases)[N], int w, int h, long min_compared, int tolerance, uint32_t seed) {
+    for (const Case& c : cases)
+        for (const uint32_t flags : kVariants) {
+            const Agreement a = Check(c, flags, w, h, seed++);
+            EXPECT_GE(a.compared, min_compared) << Describe(c, flags);
+            EXPECT_LE(a.worst, tolerance) << Describe(c, flags) << ": " << a.where;
+        }
+}
 
 }  // namespace
 
@@ -564,13 +572,7 @@ TEST(MatrixTransform, ResampledRoutesAgreeWithModel) {
         {"v210", "BGRA", MATRIX_BT709, SHORT, FULL},
         {"v210", "BGRA", MATRIX_BT2020_NCL, FULL, FULL},
     };
-    uint32_t seed = 1;
-    for (const Case& c : cases)
-        for (const uint32_t flags : kVariants) {
-            const Agreement a = Check(c, flags, 192, 96, seed++);
-            EXPECT_GT(a.compared, 192 * 96 / 4) << Describe(c, flags);
-            EXPECT_LE(a.worst, 2) << Describe(c, flags) << ": " << a.where;
-        }
+    ExpectAgreement(cases, 192, 96, 192 * 96 / 4, 2, 1);
 }
 
 // 4:4:4 conversions, per-pixel content: every matrix code and custom
@@ -598,13 +600,7 @@ TEST(MatrixTransform, MatrixCodesAndRangesAgreeWithModel) {
         {"YV24", "BGRA", MATRIX_CUSTOM, FULL, FULL, 0.1f, 0.6f},
         {"YV24", "BGRA", MATRIX_CUSTOM, FULL, FULL, 0.7f, 0.2f},
     };
-    uint32_t seed = 100;
-    for (const Case& c : cases)
-        for (const uint32_t flags : kVariants) {
-            const Agreement a = Check(c, flags, 131, 37, seed++);
-            EXPECT_EQ(a.compared, 131 * 37 * 3) << Describe(c, flags);
-            EXPECT_LE(a.worst, 1) << Describe(c, flags) << ": " << a.where;
-        }
+    ExpectAgreement(cases, 131, 37, 131 * 37 * 3, 1, 100);
 }
 
 // The chroma and repacking stages around the matrix have SIMD tiers; the
