@@ -140,21 +140,10 @@ void AsyncHost::Record(MsgKind kind, std::string text) {
     msgs_.push_back(Msg{kind, std::move(text)});
 }
 
-namespace {
-
-std::string render(const char* fmt, va_list ap) {
-    char buf[1024];
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    if (n < 0) return "<format error>";
-    return std::string(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
-}
-
-}  // namespace
-
 #define QLX_ASYNC_RECORD(kind)                                        \
     va_list ap;                                                       \
     va_start(ap, fmt);                                                \
-    std::string text = render(fmt, ap);                               \
+    std::string text = RenderMessage(fmt, ap);                            \
     va_end(ap);                                                       \
     static_cast<AsyncHost*>(user)->Record(kind, std::move(text))
 

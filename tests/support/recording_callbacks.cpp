@@ -9,9 +9,7 @@
 
 namespace qlx_test {
 
-namespace {
-
-std::string render(const char* fmt, va_list ap) {
+std::string RenderMessage(const char* fmt, va_list ap) {
     va_list copy;
     va_copy(copy, ap);
     char small[512];
@@ -24,6 +22,8 @@ std::string render(const char* fmt, va_list ap) {
     big.resize(size_t(n));
     return big;
 }
+
+namespace {
 
 const char* kind_name(MsgKind k) {
     switch (k) {
@@ -62,7 +62,7 @@ int RecordingCallbacks::count(MsgKind k) const {
 #define QLX_TEST_RECORD(kind)                                    \
     va_list ap;                                                  \
     va_start(ap, fmt);                                           \
-    std::string text = render(fmt, ap);                          \
+    std::string text = RenderMessage(fmt, ap);                          \
     va_end(ap);                                                  \
     static_cast<RecordingCallbacks*>(user)->msgs_.push_back(Msg{kind, std::move(text)})
 

@@ -2,6 +2,7 @@
 // message with vsnprintf and keep it, in order, with its kind.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Msg {
 inline Msg E(std::string t) { return Msg{MsgKind::Error, std::move(t)}; }
 inline Msg W(std::string t) { return Msg{MsgKind::Warning, std::move(t)}; }
 inline Msg I(std::string t) { return Msg{MsgKind::Info, std::move(t)}; }
+
+// A printf-style message rendered with vsnprintf, whatever its length.
+std::string RenderMessage(const char* fmt, va_list ap);
 
 // Renders a message list for test failure output.
 std::string to_string(const std::vector<Msg>& msgs);
