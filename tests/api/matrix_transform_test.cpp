@@ -374,17 +374,14 @@ void SetColorimetry(qlx_frame_s& f, const Case& c, int32_t range) {
                                    int32_t threads = 0) {
     RecordingCallbacks rec;
     CountingPool pool(2);  // outlives the handle
-    qlx_handle_t h = QLX_Create(rec.callbacks());
-    if (!h) return ::testing::AssertionFailure() << "no handle";
+    ScopedHandle handle(rec.callbacks());
+    if (!handle.h) return ::testing::AssertionFailure() << "no handle";
     SetColorimetry(src.frame, c, c.src_range);
     SetColorimetry(dst.frame, c, c.dst_range);
-    qlx_config_s cfg{};
-    cfg.flags = flags | (threads == 0 ? uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING) : 0u);
+    qlx_config_s cfg = SyncConfig(flags | (threads == 0 ? uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING) : 0u));
     cfg.threads_count = threads;
     if (threads > 0) cfg.thread_pool = &pool;
-    cfg.reference_white_custom = 48.0f;
-    const int32_t st = QLX_Transform(h, &dst.frame, &src.frame, &cfg);
-    QLX_Destroy(h);
+    const int32_t st = QLX_Transform(handle.h, &dst.frame, &src.frame, &cfg);
     if (st != QLX_STATUS_OK) return ::testing::AssertionFailure() << "status " << st << "\n" << to_string(rec.messages());
     if (threads > 0 && pool.submissions.load() == 0) return ::testing::AssertionFailure() << "one slice only";
     for (const Msg& m : rec.messages())
