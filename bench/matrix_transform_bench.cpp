@@ -5,67 +5,30 @@
 // count the target frame's bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "qlx.h"
+#include "transform_bench_common.h"
 
 namespace {
 
-constexpr uint32_t kW = 1920, kH = 1080;
-
-uint32_t fourcc(const char* s) { return QLX_FOURCC(s[0], s[1], s[2], s[3]); }
+using namespace qlx_bench;
 
 bool is_rgb(const char* s) { return !std::strcmp(s, "BGRA") || !std::strcmp(s, "R30P"); }
 
-// A frame in one 64-byte aligned block of the host's default layout, with
 // BT.709 colorimetry: short range for YUV, full range for RGB.
-struct Buffer {
-    qlx_frame_color_space_info_s layout{};
-    qlx_frame_s frame{};
-    uint8_t* data = nullptr;
-    Buffer(const char* name, uint8_t seed) {
-        QLX_GetFrameColorSpaceInfo(&layout, kW, kH, fourcc(name), nullptr);
-        const size_t bytes = (size_t(layout.size) + 63) / 64 * 64;
-        data = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
-        for (size_t i = 0; i < bytes; ++i) data[i] = uint8_t(i * 131 + seed);
-        QLX_InitFrameBuffer(&frame, data, &layout);
-        frame.colorimetry.matrix_coefficients = MATRIX_BT709;
-        frame.colorimetry.signal_range = is_rgb(name) ? FULL : SHORT;
-    }
-    ~Buffer() { std::free(data); }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-};
+void set_colorimetry(FrameBuffer& b, const char* name) {
+    b.frame.colorimetry.matrix_coefficients = MATRIX_BT709;
+    b.frame.colorimetry.signal_range = is_rgb(name) ? FULL : SHORT;
+}
 
 void BM_Transform(benchmark::State& state, const char* from, const char* to, uint32_t flags) {
-    Buffer src(from, 7), dst(to, 0);
-    qlx_handle_t q = QLX_Create(nullptr);
-    qlx_config_s c{};
-    c.flags = CONFIG_FLAG_DISABLE_MULTITHREADING | flags;
-    c.reference_white_custom = 48.0f;
-    if (QLX_Transform(q, &dst.frame, &src.frame, &c) != QLX_STATUS_OK) {  // plans once
-        state.SkipWithError("conversion refused");
-        QLX_Destroy(q);
-        return;
-    }
-    for (auto _ : state) {
-        QLX_Transform(q, &dst.frame, &src.frame, &c);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.layout.size));
-    QLX_Destroy(q);
+    FrameBuffer src(fourcc(from), 7), dst(fourcc(to), 0);
+    set_colorimetry(src, from);
+    set_colorimetry(dst, to);
+    RunTransform(state, src, dst, flags);
 }
 
-void BM_Memcpy(benchmark::State& state, const char* to) {
-    Buffer a(to, 7), b(to, 0);
-    const size_t n = size_t(a.layout.size);
-    for (auto _ : state) {
-        std::memcpy(b.data, a.data, n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
-}
+void BM_Memcpy(benchmark::State& state, const char* to) { RunMemcpy(state, fourcc(to)); }
 
 #define QLX_MATRIX_BENCH(FROM, TO)                                                                               \
     BENCHMARK_CAPTURE(BM_Transform, FROM##_to_##TO##_fixed, #FROM, #TO, 0u)->UseRealTime();                     \

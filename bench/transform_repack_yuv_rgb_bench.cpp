@@ -12,83 +12,20 @@
 // favours ordinary stores.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-
-#include "qlx.h"
+#include "transform_bench_common.h"
 
 namespace {
 
-constexpr uint32_t kW = 1920, kH = 1080;
+using namespace qlx_bench;
 
 uint32_t fourcc_of(int32_t code) { return QLX_GetFourCCFromQLXFormat(code); }
 
-// A frame in one 64-byte aligned block of the host's default layout.
-// `offset` bytes past a 64-byte boundary.
-struct Buffer {
-    qlx_frame_color_space_info_s layout{};
-    qlx_frame_s frame{};
-    uint8_t* block = nullptr;
-    uint8_t* data = nullptr;
-    size_t bytes = 0;
-    Buffer(int32_t code, uint8_t seed, size_t offset = 0) {
-        QLX_GetFrameColorSpaceInfo(&layout, kW, kH, fourcc_of(code), nullptr);
-        bytes = (size_t(layout.size) + 63) / 64 * 64;
-        block = static_cast<uint8_t*>(std::aligned_alloc(64, bytes + 64));
-        data = block + offset;
-        qlx_color_space_base_info_s info{};
-        QLX_GetColorSpaceBaseInfo(&info, fourcc_of(code));
-        if (info.bit_depth == 32) {
-            // Floats 0 .. 1.
-            for (size_t i = 0; i + 4 <= bytes; i += 4) {
-                const float f = float((i / 4 * 37 + seed) % 1001) / 1000.0f;
-                std::memcpy(data + i, &f, 4);
-            }
-        } else {
-            for (size_t i = 0; i < bytes; ++i) data[i] = uint8_t(i * 131 + seed);
-            // Planar samples of 9 to 15 bits in the low bits of 16-bit words.
-            if (layout.plane_count > 1 && info.bit_depth > 8 && info.bit_depth < 16)
-                for (size_t i = 1; i < bytes; i += 2) data[i] &= uint8_t((1u << (info.bit_depth - 8)) - 1u);
-        }
-        QLX_InitFrameBuffer(&frame, data, &layout);
-    }
-    ~Buffer() { std::free(block); }
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-};
-
 void BM_Transform(benchmark::State& state, int32_t from, int32_t to, uint32_t tier_flags, size_t dst_offset = 0) {
-    Buffer src(from, 7), dst(to, 0, dst_offset);
-    qlx_handle_t q = QLX_Create(nullptr);
-    qlx_config_s c{};
-    c.flags = CONFIG_FLAG_DISABLE_MULTITHREADING | tier_flags;
-    c.reference_white_custom = 48.0f;
-    if (QLX_Transform(q, &dst.frame, &src.frame, &c) != QLX_STATUS_OK) {  // plans once
-        state.SkipWithError("conversion refused");
-        QLX_Destroy(q);
-        return;
-    }
-    for (auto _ : state) {
-        QLX_Transform(q, &dst.frame, &src.frame, &c);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.layout.size));
-    QLX_Destroy(q);
+    FrameBuffer src(fourcc_of(from), 7), dst(fourcc_of(to), 0, dst_offset);
+    RunTransform(state, src, dst, tier_flags);
 }
 
-void BM_Memcpy(benchmark::State& state, int32_t to) {
-    Buffer a(to, 7), b(to, 0);
-    const size_t n = size_t(a.layout.size);
-    for (auto _ : state) {
-        std::memcpy(b.data, a.data, n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
-}
-
-constexpr uint32_t kPortable = CONFIG_FLAG_DISABLE_SSE4 | CONFIG_FLAG_DISABLE_AVX2;
-constexpr uint32_t kSse = CONFIG_FLAG_DISABLE_AVX2;
-constexpr uint32_t kEvery = 0;
+void BM_Memcpy(benchmark::State& state, int32_t to) { RunMemcpy(state, fourcc_of(to)); }
 
 #define QLX_REPACK_BENCH(FROM, TO)                                                                                   \
     BENCHMARK_CAPTURE(BM_Transform, FROM##_to_##TO##_portable, QLX_FORMAT_##FROM, QLX_FORMAT_##TO, kPortable)       \
