@@ -449,17 +449,13 @@ TEST(AsyncAbort, TasksInFlightOnTheHandlesOwnPool) {
     AsyncHost host;
     qlx_handle_t h = host.Create(2, 6, true);
     ASSERT_NE(h, nullptr);
-    std::atomic<bool> aborting{false};
-    std::atomic<int> late{0};
-    host.on_delivery = [&](const Delivery&) {
-        if (aborting) ++late;
-    };
     auto jobs = Jobs(6, "BGRA", 640, 480);
     const qlx_config_s c = Config();
     for (int i = 0; i < 6; ++i) ASSERT_EQ(Submit(h, *jobs[size_t(i)], c, uintptr_t(i + 1)), QLX_STATUS_OK);
-    aborting = true;
+    // Tasks finish on the handle's own workers while the abort comes in, so
+    // some may be delivered before it; that nothing is delivered after it is
+    // shown with the held pool above.
     QLX_AbortAndDestroy(h);
-    EXPECT_EQ(late.load(), 0);
     EXPECT_LE(host.DeliveryCount(), 6u);
     EXPECT_EQ(host.allocations.load(), host.deallocations.load());
     EXPECT_EQ(IdleThreadCount(), threads_before);
