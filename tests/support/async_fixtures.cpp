@@ -69,16 +69,6 @@ void HeldPool::RunAll() {
 
 // ---- AsyncHost -----------------------------------------------------------------
 
-AsyncHost::AsyncHost() {
-    std::memset(&cb_, 0, sizeof cb_);
-    cb_.user_data = this;
-    cb_.allocate = on_alloc;
-    cb_.deallocate = on_free;
-    cb_.error_printf = on_error;
-    cb_.warning_printf = on_warning;
-    cb_.info_printf = on_info;
-}
-
 qlx_threading_s AsyncHost::Threading(uint16_t instances, uint16_t depth, bool unordered) {
     qlx_threading_s t{};
     t.instance_count = instances;
@@ -92,11 +82,12 @@ qlx_handle_t AsyncHost::Create(uint16_t instances, uint16_t depth, bool with_cal
     qlx_async_callbacks_s acb{};
     acb.completion = on_completion;
     const qlx_threading_s t = Threading(instances, depth, unordered);
-    return QLX_CreateEx(&cb_, with_callback ? &acb : nullptr, &t);
+    return QLX_CreateEx(callbacks(), with_callback ? &acb : nullptr, &t);
 }
 
+// The user data of every callback is the recording base of this host.
 void AsyncHost::on_completion(void* user, qlx_frame_s* target, qlx_frame_s* source, void* context, int32_t status) {
-    auto* h = static_cast<AsyncHost*>(user);
+    auto* h = static_cast<AsyncHost*>(static_cast<RecordingCallbacks*>(user));
     Delivery d{context, status, std::this_thread::get_id(), {}, {}};
     if (target) d.target = *target;
     if (source) d.source = *source;
@@ -121,49 +112,6 @@ size_t AsyncHost::DeliveryCount() const {
 bool AsyncHost::WaitDeliveries(size_t count, int timeout_ms) const {
     std::unique_lock<std::mutex> l(m_);
     return cv_.wait_for(l, std::chrono::milliseconds(timeout_ms), [&] { return deliveries_.size() >= count; });
-}
-
-std::vector<Msg> AsyncHost::Messages() const {
-    std::lock_guard<std::mutex> l(m_);
-    return msgs_;
-}
-
-int AsyncHost::Errors() const {
-    std::lock_guard<std::mutex> l(m_);
-    int n = 0;
-    for (const Msg& m : msgs_) n += m.kind == MsgKind::Error;
-    return n;
-}
-
-void AsyncHost::Record(MsgKind kind, std::string text) {
-    std::lock_guard<std::mutex> l(m_);
-    msgs_.push_back(Msg{kind, std::move(text)});
-}
-
-#define QLX_ASYNC_RECORD(kind)                                        \
-    va_list ap;                                                       \
-    va_start(ap, fmt);                                                \
-    std::string text = RenderMessage(fmt, ap);                            \
-    va_end(ap);                                                       \
-    static_cast<AsyncHost*>(user)->Record(kind, std::move(text))
-
-void AsyncHost::on_error(void* user, const char* fmt, ...) { QLX_ASYNC_RECORD(MsgKind::Error); }
-void AsyncHost::on_warning(void* user, const char* fmt, ...) { QLX_ASYNC_RECORD(MsgKind::Warning); }
-void AsyncHost::on_info(void* user, const char* fmt, ...) { QLX_ASYNC_RECORD(MsgKind::Info); }
-
-#undef QLX_ASYNC_RECORD
-
-void* AsyncHost::on_alloc(void* user, uint64_t size, int32_t) {
-    auto* h = static_cast<AsyncHost*>(user);
-    if (++h->attempts == h->fail_at) return nullptr;
-    void* p = std::malloc(size_t(size));
-    if (p) ++h->allocations;
-    return p;
-}
-
-void AsyncHost::on_free(void* user, void* block) {
-    if (block) ++static_cast<AsyncHost*>(user)->deallocations;
-    std::free(block);
 }
 
 bool SamePlanes(const GuardedFrame& a, const GuardedFrame& b) {

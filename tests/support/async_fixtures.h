@@ -64,15 +64,12 @@ struct Delivery {
     qlx_frame_s source;
 };
 
-// A host whose callbacks record allocations, messages and deliveries under
-// a lock.  Every callback's user data is this object.
-class AsyncHost {
+// A host whose callbacks record allocations, messages and deliveries, safe
+// from any thread.  Every callback's user data is this object.
+class AsyncHost : public RecordingCallbacks {
 public:
-    AsyncHost();
-    AsyncHost(const AsyncHost&) = delete;
-    AsyncHost& operator=(const AsyncHost&) = delete;
+    AsyncHost() = default;
 
-    const qlx_callbacks_s* callbacks() const { return &cb_; }
     // A threading record for an asynchronous handle.
     static qlx_threading_s Threading(uint16_t instances, uint16_t depth, bool unordered = false);
     // An asynchronous handle of this host, with or without the completion
@@ -86,27 +83,11 @@ public:
     // without the host's lock.
     std::function<void(const Delivery&)> on_delivery;
 
-    std::vector<Msg> Messages() const;
-    int Errors() const;
-
-    std::atomic<long> allocations{0};
-    std::atomic<long> deallocations{0};
-    std::atomic<long> attempts{0};
-    long fail_at = 0;  // the allocate call (1-based) that fails; 0: none
-
 private:
-    static void on_error(void* user, const char* fmt, ...);
-    static void on_warning(void* user, const char* fmt, ...);
-    static void on_info(void* user, const char* fmt, ...);
-    static void* on_alloc(void* user, uint64_t size, int32_t hint);
-    static void on_free(void* user, void* block);
     static void on_completion(void* user, qlx_frame_s* target, qlx_frame_s* source, void* context, int32_t status);
-    void Record(MsgKind kind, std::string text);
 
-    qlx_callbacks_s cb_;
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
-    std::vector<Msg> msgs_;
     std::vector<Delivery> deliveries_;
 };
 

@@ -53,7 +53,23 @@ RecordingCallbacks::RecordingCallbacks() {
     cb_.info_printf = on_info;
 }
 
+std::vector<Msg> RecordingCallbacks::Messages() const {
+    std::lock_guard<std::mutex> l(msgs_mutex_);
+    return msgs_;
+}
+
+void RecordingCallbacks::clear() {
+    std::lock_guard<std::mutex> l(msgs_mutex_);
+    msgs_.clear();
+}
+
+void RecordingCallbacks::Record(MsgKind kind, std::string text) {
+    std::lock_guard<std::mutex> l(msgs_mutex_);
+    msgs_.push_back(Msg{kind, std::move(text)});
+}
+
 int RecordingCallbacks::count(MsgKind k) const {
+    std::lock_guard<std::mutex> l(msgs_mutex_);
     int n = 0;
     for (const Msg& m : msgs_) n += m.kind == k;
     return n;
@@ -64,7 +80,7 @@ int RecordingCallbacks::count(MsgKind k) const {
     va_start(ap, fmt);                                           \
     std::string text = RenderMessage(fmt, ap);                          \
     va_end(ap);                                                  \
-    static_cast<RecordingCallbacks*>(user)->msgs_.push_back(Msg{kind, std::move(text)})
+    static_cast<RecordingCallbacks*>(user)->Record(kind, std::move(text))
 
 void RecordingCallbacks::on_error(void* user, const char* fmt, ...) { QLX_TEST_RECORD(MsgKind::Error); }
 void RecordingCallbacks::on_warning(void* user, const char* fmt, ...) { QLX_TEST_RECORD(MsgKind::Warning); }

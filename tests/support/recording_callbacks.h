@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,15 +42,20 @@ public:
     const qlx_callbacks_s* callbacks() const { return &cb_; }
     qlx_callbacks_s* mutable_callbacks() { return &cb_; }
 
+    // The messages so far; only while no other thread can send one.
     const std::vector<Msg>& messages() const { return msgs_; }
+    // A copy of the messages so far, safe while other threads send more.
+    std::vector<Msg> Messages() const;
     int count(MsgKind k) const;
-    void clear() { msgs_.clear(); }
+    int Errors() const { return count(MsgKind::Error); }
+    void clear();
 
-    // Counts of allocate and deallocate calls that went through this record.
-    long allocations = 0;    // successful allocations
-    long deallocations = 0;
-    long attempts = 0;       // allocate calls, failed ones included
-    long fail_at = 0;        // the allocate call (1-based) that fails; 0: none
+    // Counts of allocate and deallocate calls that went through this record;
+    // the callbacks may run on any thread.
+    std::atomic<long> allocations{0};    // successful allocations
+    std::atomic<long> deallocations{0};
+    std::atomic<long> attempts{0};       // allocate calls, failed ones included
+    long fail_at = 0;                    // the allocate call (1-based) that fails; 0: none
 
 private:
     static void on_error(void* user, const char* fmt, ...);
@@ -56,8 +63,10 @@ private:
     static void on_info(void* user, const char* fmt, ...);
     static void* on_alloc(void* user, uint64_t size, int32_t hint);
     static void on_free(void* user, void* block);
+    void Record(MsgKind kind, std::string text);
 
     qlx_callbacks_s cb_;
+    mutable std::mutex msgs_mutex_;
     std::vector<Msg> msgs_;
 };
 
