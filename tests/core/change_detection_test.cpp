@@ -195,6 +195,127 @@ TEST(ChangeDetection, EachDifferenceSendsItsOneMessage) {
     }
 }
 
+// Every remaining field: one change each, its one message with the previous
+// and the new value.
+TEST(ChangeDetection, EveryOtherFieldHasItsMessage) {
+    const std::string F = " frame has changed from the previous conversion call from ";
+    const std::string C = " of the converter configuration has changed from the previous conversion call";
+    using Mut = std::function<void(Fixture&)>;
+    auto custom_primaries = [](Fixture& f) {
+        f.src.colorimetry.color_primaries = f.saved_src.colorimetry.color_primaries = 256;
+    };
+    auto custom_matrix = [](Fixture& f) {
+        f.tgt.colorimetry.matrix_coefficients = f.saved_tgt.colorimetry.matrix_coefficients = 256;
+    };
+    struct Case {
+        Mut change;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {[](Fixture& f) { f.tgt.width = 65; }, "The width of the target" + F + "64 to 65."},
+        {[](Fixture& f) { f.tgt.colorimetry.transfer_characteristics = 16; },
+         "The transfer characteristics of the target frame have changed from the previous conversion call from 1 "
+         "to 16."},
+        {[](Fixture& f) { f.src.colorimetry.matrix_coefficients = 9; },
+         "The matrix coefficients of the source frame have changed from the previous conversion call from 1 to 9."},
+        {[](Fixture& f) { f.src.colorimetry.color_primaries = 9; },
+         "The color primaries of the source frame have changed from the previous conversion call from 1 to 9."},
+    };
+    const struct {
+        float qlx_colorimetry_s::*field;
+        const char* name;
+    } coords[] = {{&qlx_colorimetry_s::red_x, "The coordinate of red X"},
+                  {&qlx_colorimetry_s::red_y, "The coordinate of red Y"},
+                  {&qlx_colorimetry_s::green_x, "The coordinate of green X"},
+                  {&qlx_colorimetry_s::green_y, "The coordinate of green Y"},
+                  {&qlx_colorimetry_s::blue_x, "The coordinate of blue X"},
+                  {&qlx_colorimetry_s::white_x, "The coordinate of reference white X"},
+                  {&qlx_colorimetry_s::white_y, "The coordinate of reference white Y"}};
+    for (const auto& c : coords) {
+        auto field = c.field;
+        cases.push_back({[=](Fixture& f) {
+                             custom_primaries(f);
+                             f.src.colorimetry.*field = 0.125f;
+                         },
+                         std::string(c.name) + " of the source" + F + "0.000000 to 0.125000."});
+    }
+    cases.push_back({[=](Fixture& f) {
+                         custom_matrix(f);
+                         f.tgt.colorimetry.kyr = 0.25f;
+                     },
+                     "The coefficient of R signal of the target" + F + "0.000000 to 0.250000."});
+    cases.push_back({[](Fixture& f) { f.src.colorimetry.mastering_display.display_primaries_x[0] = 3; },
+                     "The normalized X-coordinate chromaticity of the mastering display of the source" + F +
+                         "[0 0 0] to [3 0 0]."});
+    cases.push_back({[](Fixture& f) { f.tgt.colorimetry.mastering_display.white_point_x = 15635; },
+                     "The normalized X-coordinate chromaticity of the white point of the mastering display of the "
+                     "target" + F + "0 to 15635."});
+    cases.push_back({[](Fixture& f) { f.tgt.colorimetry.mastering_display.white_point_y = 16450; },
+                     "The normalized Y-coordinate chromaticity of the white point of the mastering display of the "
+                     "target" + F + "0 to 16450."});
+    cases.push_back({[](Fixture& f) { f.src.colorimetry.mastering_display.min_luminance = 50; },
+                     "The nominal minimum display luminance of the mastering display of the source" + F + "0 to 50."});
+    cases.push_back({[](Fixture& f) { f.src.colorimetry.max_content_light_level = 1000; },
+                     "The maximum content light level of the source" + F + "0 to 1000."});
+    cases.push_back({[](Fixture& f) { f.src.colorimetry.max_pic_average_light_level = 400; },
+                     "The maximum picture-average light level of the source" + F + "0 to 400."});
+    cases.push_back({[](Fixture& f) { f.tgt.colorimetry.content_light_level_present = 1; },
+                     "The content light level present flag of the target" + F + "0 to 1."});
+    const struct {
+        int bit;
+        const char* name;
+    } flags[] = {{1, "The reordering flag"},
+                 {3, "The disable SSE4 flag"},
+                 {4, "The disable multithreading flag"},
+                 {6, "The enable user defined phases flag"},
+                 {7, "The disable NEON flag"}};
+    for (const auto& fl : flags) {
+        const int bit = fl.bit;
+        cases.push_back({[=](Fixture& f) { f.cfg.flags = 1u << bit; },
+                         std::string(fl.name) + C + " from 0 to 1."});
+    }
+    const struct {
+        int32_t qlx_config_s::*field;
+        const char* name;
+    } ints[] = {{&qlx_config_s::resampling_filter, "The resampling filter"},
+                {&qlx_config_s::deinterlacing_method, "The deinterlacing method"},
+                {&qlx_config_s::brightness, "The brightness change coefficient"},
+                {&qlx_config_s::sharpness, "The sharpness change coefficient"},
+                {&qlx_config_s::srgb_companding, "The sRGB companding index"},
+                {&qlx_config_s::reference_white_index, "The reference luminance index of white color"},
+                {&qlx_config_s::black_stripe_left, "The black stripe count at the left"},
+                {&qlx_config_s::black_stripe_top, "The black stripe count at the top"},
+                {&qlx_config_s::black_stripe_right, "The black stripe count at the right"},
+                {&qlx_config_s::scaling_speed_level, "The scaling speed level"}};
+    for (const auto& in : ints) {
+        auto field = in.field;
+        cases.push_back({[=](Fixture& f) { f.cfg.*field = 3; }, std::string(in.name) + C + " from 0 to 3."});
+    }
+    const struct {
+        int32_t qlx_overlay_config_s::*field;
+        const char* name;
+    } ov[] = {{&qlx_overlay_config_s::type, "The overlay type"},
+              {&qlx_overlay_config_s::x, "The overlay X-position"},
+              {&qlx_overlay_config_s::y, "The overlay Y-position"},
+              {&qlx_overlay_config_s::height, "The overlay height"}};
+    for (const auto& o : ov) {
+        auto field = o.field;
+        cases.push_back({[=](Fixture& f) {
+                             f.saved_ov.resize(1);
+                             f.new_ov.resize(1);
+                             f.new_ov[0].*field = 1;
+                         },
+                         std::string(o.name) + C + " from 0 to 1."});
+    }
+    for (const Case& c : cases) {
+        Fixture f;
+        c.change(f);
+        EXPECT_TRUE(f.run()) << c.text;
+        ASSERT_EQ(f.log.lines.size(), 1u) << c.text;
+        EXPECT_EQ(f.log.lines[0], P + c.text);
+    }
+}
+
 TEST(ChangeDetection, OverlayListsRebuiltWithSameValuesAreNoChange) {
     Fixture f;
     f.saved_ov.resize(3);
