@@ -75,6 +75,22 @@ struct Fixture {
 
 const std::string P = "The color space converter is reinitialized. ";
 
+// A change to a fresh fixture and the one report it must send.
+struct ChangeCase {
+    std::function<void(Fixture&)> change;
+    std::string text;
+};
+
+void ExpectEachReported(const std::vector<ChangeCase>& cases) {
+    for (const ChangeCase& c : cases) {
+        Fixture f;
+        c.change(f);
+        EXPECT_TRUE(f.run()) << c.text;
+        ASSERT_EQ(f.log.lines.size(), 1u) << c.text;
+        EXPECT_EQ(f.log.lines[0], P + c.text);
+    }
+}
+
 }  // namespace
 
 TEST(ChangeDetection, IdenticalRequestsAndNewAddressesAreNoChange) {
@@ -94,11 +110,7 @@ TEST(ChangeDetection, IdenticalRequestsAndNewAddressesAreNoChange) {
 }
 
 TEST(ChangeDetection, EachDifferenceSendsItsOneMessage) {
-    struct Case {
-        std::function<void(Fixture&)> change;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ChangeCase> cases = {
         {[](Fixture& f) { f.tgt.planes[3] = f.pixels; },
          "The target plane has changed from the previous conversion call."},
         {[](Fixture& f) {
@@ -186,13 +198,7 @@ TEST(ChangeDetection, EachDifferenceSendsItsOneMessage) {
          },
          "The overlay luma of the converter configuration has changed from the previous conversion call."},
     };
-    for (const Case& c : cases) {
-        Fixture f;
-        c.change(f);
-        EXPECT_TRUE(f.run()) << c.text;
-        ASSERT_EQ(f.log.lines.size(), 1u) << c.text;
-        EXPECT_EQ(f.log.lines[0], P + c.text);
-    }
+    ExpectEachReported(cases);
 }
 
 // Every remaining field: one change each, its one message with the previous
@@ -200,18 +206,13 @@ TEST(ChangeDetection, EachDifferenceSendsItsOneMessage) {
 TEST(ChangeDetection, EveryOtherFieldHasItsMessage) {
     const std::string F = " frame has changed from the previous conversion call from ";
     const std::string C = " of the converter configuration has changed from the previous conversion call";
-    using Mut = std::function<void(Fixture&)>;
     auto custom_primaries = [](Fixture& f) {
         f.src.colorimetry.color_primaries = f.saved_src.colorimetry.color_primaries = 256;
     };
     auto custom_matrix = [](Fixture& f) {
         f.tgt.colorimetry.matrix_coefficients = f.saved_tgt.colorimetry.matrix_coefficients = 256;
     };
-    struct Case {
-        Mut change;
-        std::string text;
-    };
-    std::vector<Case> cases = {
+    std::vector<ChangeCase> cases = {
         {[](Fixture& f) { f.tgt.width = 65; }, "The width of the target" + F + "64 to 65."},
         {[](Fixture& f) { f.tgt.colorimetry.transfer_characteristics = 16; },
          "The transfer characteristics of the target frame have changed from the previous conversion call from 1 "
@@ -307,13 +308,7 @@ TEST(ChangeDetection, EveryOtherFieldHasItsMessage) {
                          },
                          std::string(o.name) + C + " from 0 to 1."});
     }
-    for (const Case& c : cases) {
-        Fixture f;
-        c.change(f);
-        EXPECT_TRUE(f.run()) << c.text;
-        ASSERT_EQ(f.log.lines.size(), 1u) << c.text;
-        EXPECT_EQ(f.log.lines[0], P + c.text);
-    }
+    ExpectEachReported(cases);
 }
 
 TEST(ChangeDetection, OverlayListsRebuiltWithSameValuesAreNoChange) {
