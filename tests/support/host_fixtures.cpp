@@ -27,22 +27,16 @@ GuardedFrame::GuardedFrame(uint32_t fourcc, uint32_t width, uint32_t height, int
         // One block of the IMC size with the planes at their offsets.
         const size_t scale_rows = size_t(layout.size) / size_t(layout.pitches[0]);
         const size_t bytes = scale_rows * size_t(host_pitch[0]);
-        plane_start_[0] = total;
         storage_.assign(total + bytes + kGuard, kGuardByte);
         uint8_t* base = storage_.data() + total;
         for (int i = 0; i < planes_; ++i) {
             const size_t off = size_t(layout.offsets[i]) / size_t(layout.pitches[0]) * size_t(host_pitch[0]) +
                                size_t(layout.offsets[i]) % size_t(layout.pitches[0]);
             init.planes[i] = base + off;
-            init.pitches[i] = host_pitch[i];
-            pitch_[i] = host_pitch[i];
+            init.pitches[i] = pitch_[i] = host_pitch[i];
+            plane_start_[i] = total + off;
+            row_bytes_[i] = layout.plane_widths[i];
         }
-        for (int i = 0; i < planes_; ++i) {
-            plane_start_[i] = static_cast<uint8_t*>(init.planes[i]) - storage_.data();
-            plane_bytes_[i] = size_t(host_pitch[i]) * size_t(rows_[i]);
-        }
-        // Row bytes of the IMC chroma planes.
-        for (int i = 0; i < planes_; ++i) row_bytes_[i] = layout.plane_widths[i];
         if (sign < 0) return;  // negative pitches are not offered for IMC
         QLX_InitFrame(&frame, &init);
         valid = true;
