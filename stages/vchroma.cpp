@@ -5,9 +5,8 @@
 
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
-#include "core/planning/row_ranges.h"
-#include "core/planning/slice_plan.h"
 #include "stages/chroma_filter.h"
+#include "stages/field_window.h"
 #include "stages/sample_io.h"
 
 namespace qlx {
@@ -49,45 +48,19 @@ inline const void* block_of(const qlx_stage_t* st, const qlx_row_job_t* job, int
     return static_cast<const uint8_t*>(job->ctx) + size_t(index) * stride;
 }
 
-// The window of a filter over one field, as absolute rows: tap k of output
-// row r reads row R(r) + offset k (+ 1 on the other field), R(r) being the
-// rows the cycle consumed before r.  Rows outside the plane repeat the
-// first or last row of the same field, so no tap reads another field's row
-// at the edges or a row past a plane with an odd number of rows.
-void field_window(const qlx_stage_t* st, int32_t other_field, const uint8_t* rows[2][8]) {
-    const auto* prm = static_cast<const qlx_vchroma_params_t*>(st->scalar_job.ctx);
-    const qlx_plane_buffer_t* b = st->src_buffers[0];
-    const qlx_plane_link_t* l = st->inputs[0];
-    const int64_t last = prm->in_rows > 0 ? prm->in_rows - 1 : 0;
-    const int64_t base = qlx_cycle_rows(st, st->rows_out);
-    const int64_t period = st->in_periods[0] > 0 ? st->in_periods[0] : 1;
-    const ptrdiff_t pitch = st->src_pitch[0];
-    for (int32_t k = 0; k < prm->taps && k < 8; ++k) {
-        int64_t a = base + prm->offsets[k] + other_field;
-        const int64_t parity = a & 1;
-        if (a < 0) a = parity;
-        if (a > last) a = (last & 1) == parity ? last : last - 1;
-        if (a < 0 || a > last) a = 0;
-        if (b->ring) {
-            int64_t slot = (a - (l ? l->start_row : 0)) % period;
-            if (slot < 0) slot += period;
-            rows[0][k] = st->simd_job.src_bases[0] + ptrdiff_t(slot) * pitch;
-            rows[1][k] = st->scalar_job.src_bases[0] + ptrdiff_t(slot) * pitch;
-        } else {
-            const uint8_t* row = b->data + ptrdiff_t(a) * pitch;
-            rows[0][k] = row;
-            rows[1][k] = row + st->src_byte_widths[0];
-        }
-    }
-}
-
 template <bool Fields>
 void run_vchroma(qlx_stage_t* st) {
     const int32_t p = st->phase;
     const int32_t coef = Fields ? p / 2 : p;
     const bool one_field = st->rows_per_input_step == 2;
     const uint8_t* win[2][8] = {};
-    if (one_field) field_window(st, Fields ? (p & 1) : 0, win);
+    if (one_field) {
+        // Rows outside the plane repeat the first or last row of the same
+        // field, so no tap reads another field's row at the edges or a row
+        // past a plane with an odd number of rows.
+        const auto* prm = static_cast<const qlx_vchroma_params_t*>(st->scalar_job.ctx);
+        qlx_field_window(st, prm->taps, prm->offsets, prm->in_rows, Fields ? (p & 1) : 0, win);
+    }
     qlx_row_job_t* sj = &st->simd_job;
     qlx_row_job_t* pj = &st->scalar_job;
     if (sj->count != 0) {
