@@ -14,13 +14,17 @@ void filter_c(uint8_t* dst, const uint8_t* origin, int32_t count, const void* re
     using Acc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
     const int32_t P = ctx->out_cycle;
     const ptrdiff_t advance = ptrdiff_t(ctx->in_cycle) * ptrdiff_t(sizeof(T));
+    // Locals: byte stores may alias the context.
+    const int16_t* const coefficients = ctx->coefficients;
+    const int32_t* const starts = ctx->starts;
+    const Acc rounding = ctx->rounding;
     const int32_t s = ctx->shift, lo = ctx->min, hi = ctx->max;
     int32_t p = ctx->phase;
     for (int32_t n = 0; n < count; ++n) {
-        const int16_t* c = ctx->coefficients + 8 * p;
-        const int32_t first = ctx->starts[p];
-        Acc sum = ctx->rounding;
-        for (int32_t t = 0; t < 8; ++t) sum += Acc(c[t]) * Acc(load_sample<T>(origin, first + t));
+        const int16_t* c = coefficients + 8 * p;
+        const uint8_t* tap = origin + ptrdiff_t(starts[p]) * ptrdiff_t(sizeof(T));
+        Acc sum = rounding;
+        for (int32_t t = 0; t < 8; ++t) sum += Acc(c[t]) * Acc(load_sample<T>(tap, t));
         Acc v = sum >> s;
         if (v > hi) v = hi;
         if (v < lo) v = lo;

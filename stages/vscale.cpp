@@ -11,16 +11,23 @@ template <typename T>
 void vscale_c(uint8_t* const* dst, const uint8_t* const* win, int32_t n, const void* record) {
     const auto* r = static_cast<const qlx_vscale_params_t*>(record);
     using Acc = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
+    // Locals, so that the stores (which may alias anything) leave them be.
     Acc c[8];
-    for (int t = 0; t < 8; ++t) c[t] = r->coefficients[t];
+    const uint8_t* row[8];
+    for (int t = 0; t < 8; ++t) {
+        c[t] = r->coefficients[t];
+        row[t] = win[t];
+    }
+    uint8_t* const out = dst[0];
+    const Acc rounding = r->rounding;
     const int32_t s = r->shift, lo = r->min, hi = r->max;
     for (int32_t x = 0; x < n; ++x) {
-        Acc sum = r->rounding;
-        for (int t = 0; t < 8; ++t) sum += c[t] * Acc(load_sample<T>(win[t], x));
+        Acc sum = rounding;
+        for (int t = 0; t < 8; ++t) sum += c[t] * Acc(load_sample<T>(row[t], x));
         Acc v = sum >> s;
         if (v > hi) v = hi;
         if (v < lo) v = lo;
-        store_sample<T>(dst[0], x, T(v));
+        store_sample<T>(out, x, T(v));
     }
 }
 
