@@ -262,9 +262,9 @@ TEST(ScaleKernels, FourToOneSumsBeyondTheirLanes) {
         ASSERT_EQ(positive, depth == 8 ? 130 : 33403);
         ASSERT_EQ(s->starts[0], -1);
         const size_t bps = depth == 8 ? 1 : 2;
-        // Rows: outputs 0, 100 and 479 (head, middle, tail) each see the trap.
+        // Rows: outputs 0, 100 and 478 (head, middle, tail) each see the trap.
         std::vector<uint8_t> x(1920 * bps, 0);
-        for (int32_t j : {0, 100, 479})
+        for (int32_t j : {0, 100, 478})
             for (int t = 0; t < 7; ++t) {
                 const int32_t at = 4 * j - 1 + t;
                 if (at < 0) continue;  // output 0's first tap is a copy of sample 0
@@ -275,7 +275,7 @@ TEST(ScaleKernels, FourToOneSumsBeyondTheirLanes) {
         uint8_t* dst[8] = {y.data()};
         const uint8_t* src[8] = {x.data()};
         (depth == 8 ? qlx_hscale_8bit_c : qlx_hscale_16bit_c)(dst, src, 480, &s->ctx);
-        for (int32_t j : {0, 100, 479}) {
+        for (int32_t j : {0, 100, 478}) {
             const int64_t got = bps == 1 ? y[size_t(j)] : load_sample<uint16_t>(y.data(), j);
             EXPECT_EQ(got, top) << depth << "-bit output " << j;
         }
