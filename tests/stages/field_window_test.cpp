@@ -3,7 +3,12 @@
 // or last row inside the plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "core/planning/slice_plan.h"
 #include "stages/field_window.h"
+#include "tests/stages/scale_tables.h"
 
 using namespace qlx;
 
@@ -22,4 +27,38 @@ TEST(FieldWindow, RowsStayOnTheirFieldInsideThePlane) {
         {3, 1, 1}, {2, 1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(qlx_field_row(c.row, c.last), c.want) << c.row << " of 0.." << c.last;
+}
+
+// The window of a vertical scaler in field mode over a frame plane of 243
+// rows scaled to 486 (the chroma of interlaced 720 x 486 -> 720 x 972):
+// output row 2k + f reads lines s(k) + t of field f, held to that field's
+// own lines (122 in the even field, 121 in the odd one).
+TEST(FieldWindow, ScalerWindowOverAnOddPlane) {
+    auto s = qlx_scale_test::make_scaler(qlx_scale_test::scale_request(243, 486, 8, 0, 255, 1));
+    ASSERT_TRUE(s);
+    const int32_t rows = 243, pitch = 16;
+    std::vector<uint8_t> plane(size_t(rows) * pitch);
+    qlx_plane_buffer_t buf{};
+    buf.data = plane.data();
+    buf.rows = rows;
+    buf.pitch = pitch;
+    qlx_stage_t st{};
+    st.src_buffers[0] = &buf;
+    st.src_pitch[0] = pitch;
+    st.in_periods[0] = rows;
+    st.cycle = s->cycle.data();
+    st.cycle_length = s->window.cycle_length;
+    const int64_t lines[2] = {122, 121};
+    for (int32_t r = 0; r < 2 * rows; ++r) {
+        st.rows_out = r;
+        const uint8_t* win[2][8] = {};
+        qlx_field_window(&st, 8, s->window.offsets, rows, r & 1, win);
+        const int64_t k = r / 2, f = r & 1;
+        const int64_t first = s->starts[size_t(k % s->P())] + s->I() * (k / s->P());
+        for (int t = 0; t < 8; ++t) {
+            const int64_t line = std::clamp<int64_t>(first + t, 0, lines[f] - 1);
+            ASSERT_EQ(win[0][t], plane.data() + (2 * line + f) * pitch) << "output row " << r << " tap " << t;
+            ASSERT_EQ(win[1][t], win[0][t]) << "output row " << r << " tap " << t;
+        }
+    }
 }
