@@ -196,6 +196,27 @@ void qlx_mat3_invert(const float m[9], float out[9]);
 // Y, Cb, Cr; columns R, G, B; chroma rows scaled to +-0.5.
 void qlx_yuv_matrix(float kr, float kb, float out[9]);
 
+// The shift scheme of one group of coefficients that share a post-shift:
+// each coefficient k gets its own fraction bits s (its largest precision
+// within [-2^P, 2^P - 1], at most `cap`), the group an adjustment
+// o = max(0, A - T - min s), each coefficient the pre-shift A - o - s and the
+// group the post-shift B - o, so that pre-shift + s = post-shift + (the
+// product's high-half width).  The adjustment is limited to keep the
+// post-shift at least 1; a pre-shift that would then pass T (the most the
+// lanes take) is held at T and the coefficient loses fraction bits, its
+// fixed value saturating.
+struct qlx_shift_scheme_t {
+    int32_t A, T, B, P;
+    int32_t cap;  // largest fraction-bit count (127: none)
+};
+// The YUV to RGB scheme: narrow A 23, T 7, B 7, P 15; wide 47, 15, 15, 31.
+const qlx_shift_scheme_t& qlx_yuv_to_rgb_scheme(bool narrow);
+// Quantises n (1 to 3) coefficients of one group into `fixed` and `pre`;
+// returns the group's post-shift.
+int32_t qlx_quantise_group(const qlx_shift_scheme_t& q, int n, const float* k, int32_t* fixed, int32_t* pre);
+// 2^(post - 1), 0 for a post-shift below 1.
+int32_t qlx_power_of_two_rounding(int32_t post);
+
 // Fills the whole YUV to RGB record from a colour stage's description
 // (source Kr/Kb, both frames' primaries, the YUV input's limits for the range
 // ratio, the output limits for the clamps).
