@@ -58,16 +58,19 @@ void matrix_fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
             off[k] = U(r->offset[k]);
         }
         const U off_p = U(r->offset[p]);
+        const int32_t lo = r->min[p], hi = r->max[p];
+        const uint8_t* const s[3] = {src[0], src[1], src[2]};
+        uint8_t* const d = dst[p];
         for (int32_t x = 0; x < n; ++x) {
             U sum = round;
             for (int k = 0; k < 3; ++k) {
-                const S a = S(U(U(U(load_sample<T>(src[k], x)) - off[k]) << pre[k]));
+                const S a = S(U(U(U(load_sample<T>(s[k], x)) - off[k]) << pre[k]));
                 const S m = S((W(a) * coef[k]) >> L::bits);
                 sum = U(sum + U(S(m >> down[k])));
             }
             const int32_t y = int32_t(S(U(U(S(sum) >> q) + off_p)));
             const int32_t v = std::clamp<int32_t>(y, 0, L::top);
-            store_sample<T>(dst[p], x, T(std::min(std::max(v, r->min[p]), r->max[p])));
+            store_sample<T>(d, x, T(std::min(std::max(v, lo), hi)));
         }
     }
 }
@@ -76,17 +79,20 @@ template <typename T>
 void matrix_flt(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     const auto* r = static_cast<const qlx_matrix3_params_t*>(ctx);
     for (int p = 0; p < 3; ++p) {
-        const float* c = &r->coef[3 * p];
+        const float c[3] = {r->coef[3 * p], r->coef[3 * p + 1], r->coef[3 * p + 2]};
         const float off_p = float(r->offset[p]);
         const float lo = float(r->min[p]), hi = float(r->max[p]);
+        const int32_t off[3] = {r->offset[0], r->offset[1], r->offset[2]};
+        const uint8_t* const s[3] = {src[0], src[1], src[2]};
+        uint8_t* const d = dst[p];
         for (int32_t x = 0; x < n; ++x) {
             float xs[3];
-            for (int k = 0; k < 3; ++k) xs[k] = float(int32_t(load_sample<T>(src[k], x)) - r->offset[k]);
+            for (int k = 0; k < 3; ++k) xs[k] = float(int32_t(load_sample<T>(s[k], x)) - off[k]);
             float v = ((c[1] * xs[1] + c[0] * xs[0]) + c[2] * xs[2]) + 0.5f + off_p;
             if (!(v >= lo)) v = lo;  // NaN goes to the low end
             if (v > hi) v = hi;
             const int32_t y = std::clamp<int32_t>(int32_t(v), 0, Lanes<T>::top);
-            store_sample<T>(dst[p], x, T(y));
+            store_sample<T>(d, x, T(y));
         }
     }
 }

@@ -75,13 +75,16 @@ template <bool NT>
 void fix8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->fix;
     const __m128i zero = _mm_setzero_si128();
+    const uint8_t* const s0 = src[0];
+    const uint8_t* const s1 = src[1];
+    const uint8_t* const s2 = src[2];
     for (int p = 0; p < 3; ++p) {
         const FixRow r(b, p);
         uint8_t* d = dst[p];
         for (int32_t x = 0; x + 16 <= n; x += 16) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[0] + x));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[1] + x));
-            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[2] + x));
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + x));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + x));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + x));
             const __m128i lo = fix8_group(r, _mm_unpacklo_epi8(v0, zero), _mm_unpacklo_epi8(v1, zero),
                                           _mm_unpacklo_epi8(v2, zero));
             const __m128i hi = fix8_group(r, _mm_unpackhi_epi8(v0, zero), _mm_unpackhi_epi8(v1, zero),
@@ -114,13 +117,16 @@ template <bool NT>
 void fix16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->fix;
     const __m128i zero = _mm_setzero_si128();
+    const uint8_t* const s0 = src[0];
+    const uint8_t* const s1 = src[1];
+    const uint8_t* const s2 = src[2];
     for (int p = 0; p < 3; ++p) {
         const FixRow r(b, p);
         uint8_t* d = dst[p];
         for (int32_t x = 0; x + 8 <= n; x += 8) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[0] + 2 * x));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[1] + 2 * x));
-            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[2] + 2 * x));
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + 2 * x));
             const __m128i lo = fix16_group(r, _mm_unpacklo_epi16(v0, zero), _mm_unpacklo_epi16(v1, zero),
                                            _mm_unpacklo_epi16(v2, zero));
             const __m128i hi = fix16_group(r, _mm_unpackhi_epi16(v0, zero), _mm_unpackhi_epi16(v1, zero),
@@ -163,13 +169,14 @@ struct FltRow {
 void flt8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->flt;
     const __m128i zero = _mm_setzero_si128();
+    const uint8_t* const s[3] = {src[0], src[1], src[2]};
     for (int p = 0; p < 3; ++p) {
         const FltRow r(b, p, true);
         uint8_t* d = dst[p];
         for (int32_t x = 0; x + 8 <= n; x += 8) {
             __m128i w[3];
             for (int k = 0; k < 3; ++k)
-                w[k] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src[k] + x)), zero);
+                w[k] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s[k] + x)), zero);
             const __m128i lo = r.four(_mm_unpacklo_epi16(w[0], zero), _mm_unpacklo_epi16(w[1], zero),
                                       _mm_unpacklo_epi16(w[2], zero));
             const __m128i hi = r.four(_mm_unpackhi_epi16(w[0], zero), _mm_unpackhi_epi16(w[1], zero),
@@ -184,12 +191,13 @@ template <bool NT>
 void flt16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->flt;
     const __m128i zero = _mm_setzero_si128();
+    const uint8_t* const s[3] = {src[0], src[1], src[2]};
     for (int p = 0; p < 3; ++p) {
         const FltRow r(b, p, false);
         uint8_t* d = dst[p];
         for (int32_t x = 0; x + 8 <= n; x += 8) {
             __m128i v[3];
-            for (int k = 0; k < 3; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + 2 * x));
+            for (int k = 0; k < 3; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[k] + 2 * x));
             const __m128i lo = r.four(_mm_unpacklo_epi16(v[0], zero), _mm_unpacklo_epi16(v[1], zero),
                                       _mm_unpacklo_epi16(v[2], zero));
             const __m128i hi = r.four(_mm_unpackhi_epi16(v[0], zero), _mm_unpackhi_epi16(v[1], zero),

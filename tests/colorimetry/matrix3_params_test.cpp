@@ -256,7 +256,9 @@ TEST(Matrix3Params, HugeElementsKeepUsableShifts) {
             }
         }
         EXPECT_GT(largest, 400.0f);
-        if (narrow) EXPECT_EQ(b.rec.coef_fix[0], -32768);  // -421.4 saturates in 16 bits
+        if (narrow) {
+            EXPECT_EQ(b.rec.coef_fix[0], -32768);  // -421.4 saturates in 16 bits
+        }
     }
 }
 
