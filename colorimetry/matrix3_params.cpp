@@ -25,26 +25,8 @@ int component_index(int32_t code, int plane) {
 
 bool is_chroma(int32_t code) { return code == COMP_U || code == COMP_V; }
 
-template <class L>
-void fill_i16(L& l, int32_t v) {
-    for (auto& x : l.i16) x = int16_t(v);
-}
-template <class L>
-void fill_u8(L& l, int32_t v) {
-    for (auto& x : l.u8) x = uint8_t(v);
-}
-template <class L>
-void fill_i32(L& l, int32_t v) {
-    for (auto& x : l.i32) x = v;
-}
-template <class L>
-void fill_f32(L& l, float v) {
-    for (auto& x : l.f32) x = v;
-}
-// Word lanes: i16 when narrow, i32 when wide.
-void fill_word(qlx_lanes16_t& l, int32_t v, bool narrow) { narrow ? fill_i16(l, v) : fill_i32(l, v); }
-// Sample lanes: bytes when narrow, i16 when wide.
-void fill_sample(qlx_lanes16_t& l, int32_t v, bool narrow) { narrow ? fill_u8(l, v) : fill_i16(l, v); }
+using namespace lanes;
+
 void fill_limits(qlx_lanes16_t* min, qlx_lanes16_t* not_max, const qlx_matrix3_params_t* rec, bool narrow) {
     for (int p = 0; p < 3; ++p)
         for (int j = 0; j < 3; ++j) {

@@ -183,32 +183,8 @@ void qlx_rgb_to_yuv_params(qlx_rgb_to_yuv_params_t* rec, const qlx_color_conv_t*
 
 namespace {
 
-template <class L>
-void fill_i16(L& l, int32_t v) {
-    for (auto& x : l.i16) x = int16_t(v);
-}
-template <class L>
-void fill_u8(L& l, int32_t v) {
-    for (auto& x : l.u8) x = uint8_t(v);
-}
-template <class L>
-void fill_i32(L& l, int32_t v) {
-    for (auto& x : l.i32) x = v;
-}
-template <class L>
-void fill_f32(L& l, float v) {
-    for (auto& x : l.f32) x = v;
-}
-// Word lanes: i16 when narrow, i32 when wide.
-template <class L>
-void fill_word(L& l, int32_t v, bool narrow) {
-    narrow ? fill_i16(l, v) : fill_i32(l, v);
-}
-// Sample lanes: bytes when narrow, u16 when wide.
-template <class L>
-void fill_sample(L& l, int32_t v, bool narrow) {
-    narrow ? fill_u8(l, v) : fill_i16(l, v);
-}
+using namespace lanes;
+
 template <class L>
 void set_count(L& l, int32_t v) {
     l.i16[0] = int16_t(v);

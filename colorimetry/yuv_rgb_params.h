@@ -67,6 +67,36 @@ union qlx_lanes16_t {
     float f32[4];
 };
 
+// Broadcasts of one value into every lane of a group.
+namespace lanes {
+template <class L>
+void fill_i16(L& l, int32_t v) {
+    for (auto& x : l.i16) x = int16_t(v);
+}
+template <class L>
+void fill_u8(L& l, int32_t v) {
+    for (auto& x : l.u8) x = uint8_t(v);
+}
+template <class L>
+void fill_i32(L& l, int32_t v) {
+    for (auto& x : l.i32) x = v;
+}
+template <class L>
+void fill_f32(L& l, float v) {
+    for (auto& x : l.f32) x = v;
+}
+// Word lanes: i16 when narrow, i32 when wide.
+template <class L>
+void fill_word(L& l, int32_t v, bool narrow) {
+    narrow ? fill_i16(l, v) : fill_i32(l, v);
+}
+// Sample lanes: bytes when narrow, 16-bit when wide.
+template <class L>
+void fill_sample(L& l, int32_t v, bool narrow) {
+    narrow ? fill_u8(l, v) : fill_i16(l, v);
+}
+}  // namespace lanes
+
 // Fixed-point YUV to RGB block.  Wide lanes: sixteen i16 (narrow) or eight
 // i32 (wide).  Shift groups hold one 16-bit count in the lowest lane.
 struct alignas(32) qlx_yuv_to_rgb_simd_fix_t {

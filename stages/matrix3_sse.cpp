@@ -48,17 +48,6 @@ struct FixRow {
     }
 };
 
-// Eight centred 8-bit samples of each plane (16-bit lanes) to eight codes.
-inline __m128i fix8_group(const FixRow& r, __m128i s0, __m128i s1, __m128i s2) {
-    const __m128i s[3] = {s0, s1, s2};
-    __m128i sum = r.round;
-    for (int k = 0; k < 3; ++k) {
-        const __m128i a = _mm_sll_epi16(_mm_sub_epi16(s[k], r.off[k]), r.pre[k]);
-        sum = _mm_add_epi16(sum, _mm_sra_epi16(_mm_mulhi_epi16(a, r.coef[k]), r.down[k]));
-    }
-    return _mm_add_epi16(_mm_sra_epi16(sum, r.q), r.off_p);
-}
-
 // max(v, min) then min(v, max) on unsigned bytes (B) or words.
 template <bool Bytes>
 inline __m128i clamp_limits(__m128i v, __m128i min, __m128i not_max) {
@@ -71,29 +60,6 @@ inline __m128i clamp_limits(__m128i v, __m128i min, __m128i not_max) {
     }
 }
 
-template <bool NT>
-void fix8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->fix;
-    const __m128i zero = _mm_setzero_si128();
-    const uint8_t* const s0 = src[0];
-    const uint8_t* const s1 = src[1];
-    const uint8_t* const s2 = src[2];
-    for (int p = 0; p < 3; ++p) {
-        const FixRow r(b, p);
-        uint8_t* d = dst[p];
-        for (int32_t x = 0; x + 16 <= n; x += 16) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + x));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + x));
-            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + x));
-            const __m128i lo = fix8_group(r, _mm_unpacklo_epi8(v0, zero), _mm_unpacklo_epi8(v1, zero),
-                                          _mm_unpacklo_epi8(v2, zero));
-            const __m128i hi = fix8_group(r, _mm_unpackhi_epi8(v0, zero), _mm_unpackhi_epi8(v1, zero),
-                                          _mm_unpackhi_epi8(v2, zero));
-            store16<NT>(d + x, clamp_limits<true>(_mm_packus_epi16(lo, hi), r.min, r.not_max));
-        }
-    }
-}
-
 // High 32 bits of the signed 64-bit products of four lanes by a broadcast
 // element.
 inline __m128i mulhi_epi32(__m128i a, __m128i c) {
@@ -102,38 +68,73 @@ inline __m128i mulhi_epi32(__m128i a, __m128i c) {
     return _mm_blend_epi16(even, odd, 0xCC);
 }
 
-// Four 16-bit samples of each plane (32-bit lanes) to four codes.
-inline __m128i fix16_group(const FixRow& r, __m128i s0, __m128i s1, __m128i s2) {
-    const __m128i s[3] = {s0, s1, s2};
-    __m128i sum = r.round;
-    for (int k = 0; k < 3; ++k) {
-        const __m128i a = _mm_sll_epi32(_mm_sub_epi32(s[k], r.off[k]), r.pre[k]);
-        sum = _mm_add_epi32(sum, _mm_sra_epi32(mulhi_epi32(a, r.coef[k]), r.down[k]));
+// Fixed point, samples of type T: the three widened input vectors (16-bit
+// lanes for bytes, 32-bit for words) to one vector of codes in those lanes.
+template <typename T>
+struct Fix : FixRow {
+    using FixRow::FixRow;
+    __m128i group(const __m128i s[3]) const {
+        __m128i sum = round;
+        for (int k = 0; k < 3; ++k) {
+            if constexpr (sizeof(T) == 1) {
+                const __m128i a = _mm_sll_epi16(_mm_sub_epi16(s[k], off[k]), pre[k]);
+                sum = _mm_add_epi16(sum, _mm_sra_epi16(_mm_mulhi_epi16(a, coef[k]), down[k]));
+            } else {
+                const __m128i a = _mm_sll_epi32(_mm_sub_epi32(s[k], off[k]), pre[k]);
+                sum = _mm_add_epi32(sum, _mm_sra_epi32(mulhi_epi32(a, coef[k]), down[k]));
+            }
+        }
+        if constexpr (sizeof(T) == 1)
+            return _mm_add_epi16(_mm_sra_epi16(sum, q), off_p);
+        else
+            return _mm_add_epi32(_mm_sra_epi32(sum, q), off_p);
     }
-    return _mm_add_epi32(_mm_sra_epi32(sum, r.q), r.off_p);
+    // The low and high halves of 16 input bytes per plane to 16 output bytes.
+    __m128i operator()(const __m128i lo[3], const __m128i hi[3]) const {
+        if constexpr (sizeof(T) == 1)
+            return clamp_limits<true>(_mm_packus_epi16(group(lo), group(hi)), min, not_max);
+        else
+            return clamp_limits<false>(_mm_packus_epi32(group(lo), group(hi)), min, not_max);
+    }
+};
+
+// The halves of 16 bytes of samples, widened to the lanes of the arithmetic.
+template <typename T>
+inline __m128i widen_lo(__m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    return sizeof(T) == 1 ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi16(v, zero);
+}
+template <typename T>
+inline __m128i widen_hi(__m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    return sizeof(T) == 1 ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi16(v, zero);
 }
 
-template <bool NT>
-void fix16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->fix;
-    const __m128i zero = _mm_setzero_si128();
-    const uint8_t* const s0 = src[0];
-    const uint8_t* const s1 = src[1];
-    const uint8_t* const s2 = src[2];
+// Every output plane in turn over whole 16-byte steps: Row holds plane p's
+// constants and maps the widened halves of the three input vectors to 16
+// output bytes.
+template <typename T, bool NT, typename Row, typename Block>
+void each_plane(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const Block& b) {
+    constexpr int32_t step = 16 / int32_t(sizeof(T));
+    const uint8_t* const s[3] = {src[0], src[1], src[2]};
     for (int p = 0; p < 3; ++p) {
-        const FixRow r(b, p);
-        uint8_t* d = dst[p];
-        for (int32_t x = 0; x + 8 <= n; x += 8) {
-            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x));
-            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
-            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + 2 * x));
-            const __m128i lo = fix16_group(r, _mm_unpacklo_epi16(v0, zero), _mm_unpacklo_epi16(v1, zero),
-                                           _mm_unpacklo_epi16(v2, zero));
-            const __m128i hi = fix16_group(r, _mm_unpackhi_epi16(v0, zero), _mm_unpackhi_epi16(v1, zero),
-                                           _mm_unpackhi_epi16(v2, zero));
-            store16<NT>(d + 2 * x, clamp_limits<false>(_mm_packus_epi32(lo, hi), r.min, r.not_max));
+        const Row r(b, p);
+        uint8_t* const d = dst[p];
+        for (int32_t x = 0; x + step <= n; x += step) {
+            __m128i lo[3], hi[3];
+            for (int k = 0; k < 3; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[k] + x * sizeof(T)));
+                lo[k] = widen_lo<T>(v);
+                hi[k] = widen_hi<T>(v);
+            }
+            store16<NT>(d + x * sizeof(T), r(lo, hi));
         }
     }
+}
+
+template <typename T, bool NT>
+void fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
+    each_plane<T, NT, Fix<T>>(dst, src, n, static_cast<const qlx_matrix3_simd_t*>(ctx)->fix);
 }
 
 // Output plane p in floating point; the limits come from the first limit
@@ -187,33 +188,27 @@ void flt8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void*
     }
 }
 
+// Eight 16-bit samples per step; saturating to words, then the limits
+// already applied in float.
+struct Flt16 : FltRow {
+    Flt16(const qlx_matrix3_simd_flt_t& b, int p) : FltRow(b, p, false) {}
+    __m128i operator()(const __m128i lo[3], const __m128i hi[3]) const {
+        return _mm_packus_epi32(four(lo[0], lo[1], lo[2]), four(hi[0], hi[1], hi[2]));
+    }
+};
+
 template <bool NT>
 void flt16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->flt;
-    const __m128i zero = _mm_setzero_si128();
-    const uint8_t* const s[3] = {src[0], src[1], src[2]};
-    for (int p = 0; p < 3; ++p) {
-        const FltRow r(b, p, false);
-        uint8_t* d = dst[p];
-        for (int32_t x = 0; x + 8 <= n; x += 8) {
-            __m128i v[3];
-            for (int k = 0; k < 3; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[k] + 2 * x));
-            const __m128i lo = r.four(_mm_unpacklo_epi16(v[0], zero), _mm_unpacklo_epi16(v[1], zero),
-                                      _mm_unpacklo_epi16(v[2], zero));
-            const __m128i hi = r.four(_mm_unpackhi_epi16(v[0], zero), _mm_unpackhi_epi16(v[1], zero),
-                                      _mm_unpackhi_epi16(v[2], zero));
-            store16<NT>(d + 2 * x, _mm_packus_epi32(lo, hi));
-        }
-    }
+    each_plane<uint16_t, NT, Flt16>(dst, src, n, static_cast<const qlx_matrix3_simd_t*>(ctx)->flt);
 }
 
 }  // namespace
 
 void qlx_matrix3_8bit_fix_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix8<false>(d, s, n, c);
+    fix<uint8_t, false>(d, s, n, c);
 }
 void qlx_matrix3_8bit_fix_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix8<true>(d, s, n, c);
+    fix<uint8_t, true>(d, s, n, c);
 }
 void qlx_matrix3_8bit_flt_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
     flt8(d, s, n, c);
@@ -222,10 +217,10 @@ void qlx_matrix3_8bit_flt_sse_nt(uint8_t* const* d, const uint8_t* const* s, int
     flt8(d, s, n, c);
 }
 void qlx_matrix3_16bit_fix_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix16<false>(d, s, n, c);
+    fix<uint16_t, false>(d, s, n, c);
 }
 void qlx_matrix3_16bit_fix_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix16<true>(d, s, n, c);
+    fix<uint16_t, true>(d, s, n, c);
 }
 void qlx_matrix3_16bit_flt_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
     flt16<false>(d, s, n, c);
