@@ -11,49 +11,12 @@
 #include "colorimetry/matrix3_params.h"
 #include "colorimetry/standard_colorimetry.h"
 #include "core/planning/format_desc.h"
+#include "tests/colorimetry/matrix3_fixtures.h"
 
 using namespace qlx;
+using namespace qlx_matrix3_test;
 
 namespace {
-
-qlx_frame_s frame(int32_t primaries, int32_t matrix) {
-    qlx_frame_s f;
-    std::memset(&f, 0, sizeof f);
-    f.colorimetry.color_primaries = primaries;
-    f.colorimetry.matrix_coefficients = matrix;
-    qlx_set_standard_colorimetry(&f);
-    return f;
-}
-
-// Source green (0.395, 0.196) with BT.709 red, blue and white: nearly
-// singular, so the gamut matrix into BT.709 has elements near 420.
-qlx_frame_s nearly_singular() {
-    qlx_frame_s f = frame(COLOR_PRIMARIES_BT709, MATRIX_BT709);
-    f.colorimetry.color_primaries = COLOR_PRIMARIES_CUSTOM;
-    f.colorimetry.green_x = 0.395f;
-    f.colorimetry.green_y = 0.196f;
-    return f;
-}
-
-constexpr int32_t kYvu[3] = {COMP_Y, COMP_V, COMP_U};
-constexpr int32_t kRgb[3] = {COMP_R, COMP_G, COMP_B};
-
-qlx_matrix3_req_t request(int32_t model, const qlx_frame_s& src, const qlx_frame_s& tgt, int32_t d,
-                          bool use_float, const int32_t* comps) {
-    qlx_matrix3_req_t r{};
-    r.model = model;
-    r.src_frame = &src;
-    r.tgt_frame = &tgt;
-    r.depth = d;
-    r.use_float = use_float;
-    const int32_t scale = 1 << (d - 8);
-    for (int i = 0; i < 3; ++i) {
-        r.components[i] = comps[i];
-        r.minima[i] = 16 * scale;
-        r.maxima[i] = (comps[i] == COMP_U || comps[i] == COMP_V ? 240 : 235) * scale;
-    }
-    return r;
-}
 
 // Record and block as the stage builder allocates them: zero-filled.
 struct Built {

@@ -19,8 +19,10 @@
 #include "stages/matrix3.h"
 #include "stages/sample_io.h"
 #include "support/kernel_harness.h"
+#include "tests/colorimetry/matrix3_fixtures.h"
 
 using namespace qlx;
+using namespace qlx_matrix3_test;
 using qlx::test::GuardedRows;
 using qlx::test::KernelTier;
 using qlx::test::PlaneSpan;
@@ -64,46 +66,14 @@ RecordsPtr from_matrix(const float coef[9], const int32_t off[3], const int32_t 
     return r;
 }
 
-qlx_frame_s frame(int32_t primaries, int32_t matrix) {
-    qlx_frame_s f;
-    std::memset(&f, 0, sizeof f);
-    f.colorimetry.color_primaries = primaries;
-    f.colorimetry.matrix_coefficients = matrix;
-    qlx_set_standard_colorimetry(&f);
-    return f;
-}
-
-// A stage's records from two frames' colorimetry.  Short range: limits
-// 16..235 (240 for chroma) scaled to d, else 0..2^d - 1.
+// A stage's records from two frames' colorimetry.
 RecordsPtr from_frames(int32_t model, const qlx_frame_s& s, const qlx_frame_s& t, int32_t d, bool flt, bool short_range,
                        const int32_t comps[3]) {
-    qlx_matrix3_req_t q{};
-    q.model = model;
-    q.src_frame = &s;
-    q.tgt_frame = &t;
-    q.depth = d;
-    q.use_float = flt;
-    for (int i = 0; i < 3; ++i) {
-        q.components[i] = comps[i];
-        const bool chroma = comps[i] == COMP_U || comps[i] == COMP_V;
-        q.minima[i] = short_range ? 16 << (d - 8) : 0;
-        q.maxima[i] = short_range ? (chroma ? 240 : 235) << (d - 8) : (1 << d) - 1;
-    }
+    const qlx_matrix3_req_t q = request(model, s, t, d, flt, comps, short_range);
     auto r = std::make_unique<Records>();
     std::memset(static_cast<void*>(r.get()), 0, sizeof *r);
     qlx_matrix3_params(&r->rec, &r->block, &q);
     return r;
-}
-
-constexpr int32_t kYvu[3] = {COMP_Y, COMP_V, COMP_U};
-constexpr int32_t kRgb[3] = {COMP_R, COMP_G, COMP_B};
-
-qlx_frame_s nearly_singular() {
-    qlx_frame_s f = frame(COLOR_PRIMARIES_BT709, MATRIX_BT709);
-    f.colorimetry.color_primaries = COLOR_PRIMARIES_CUSTOM;
-    f.colorimetry.green_x = 0.395f;
-    f.colorimetry.green_y = 0.196f;
-    return f;
 }
 
 // The stage records the comparisons run on, for depth d and a variant.
