@@ -197,6 +197,51 @@ TEST(Matrix3Params, ShiftsOfOneAndZero) {
     }
 }
 
+// Largest s with trunc(2^s x + 0.5) inside [-2^P, 2^P - 1] (127 for 0).
+int fraction_bits(double x, int P) {
+    for (int s = 0; s < 128; ++s) {
+        const double v = std::trunc(std::ldexp(x, s) + 0.5);
+        if (v < -std::ldexp(1.0, P) || v > std::ldexp(1.0, P) - 1) return s - 1;
+    }
+    return 127;
+}
+
+// The per-element scheme over elements from 1e-7 to 40 of both signs:
+// s = min(fraction bits, cap), X = E - s - H, o = X - H + 1 when X > H - 1,
+// pre-shift X - o, post-shift P - H - o, fixed trunc(2^s x); where that
+// post-shift is below 1 the element keeps post-shift 1, a pre-shift of at
+// most H - 1 and a saturated fixed value.
+TEST(Matrix3Params, ElementShiftsFollowTheScheme) {
+    for (int32_t d : {8, 16}) {
+        const bool narrow = d <= 8;
+        const int P = narrow ? 15 : 31, E = narrow ? 31 : 63, H = narrow ? 8 : 16, cap = narrow ? 23 : 47;
+        float coef[9];
+        const int32_t off[3] = {0, 0, 0}, lo[3] = {0, 0, 0}, hi[3] = {255, 255, 255};
+        std::vector<double> magnitudes = {0.5, 1.0, 2.0, 16.0, 32.0, 35.0, 39.5};
+        for (double m = 1e-7; m < 40; m *= 1.37) magnitudes.push_back(m);
+        for (double m : magnitudes)
+            for (double sign : {1.0, -1.0}) {
+                std::fill(coef, coef + 9, float(sign * m));
+                qlx_matrix3_params_t rec;
+                qlx_matrix3_fill(&rec, nullptr, coef, off, lo, hi, d, false);
+                const float x = coef[0];
+                const int s = std::min(fraction_bits(x, P), cap);
+                const int X = E - s - H, o = X > H - 1 ? X - H + 1 : 0;
+                SCOPED_TRACE(testing::Message() << "depth " << d << " element " << x);
+                if (P - H - o >= 1) {
+                    EXPECT_EQ(rec.pre_shift[0], X - o);
+                    EXPECT_EQ(rec.post_shift[0], P - H - o);
+                    EXPECT_EQ(rec.coef_fix[0], int32_t(std::trunc(std::ldexp(x, s))));
+                } else {
+                    EXPECT_EQ(rec.post_shift[0], 1);
+                    EXPECT_LE(rec.pre_shift[0], H - 1);
+                    EXPECT_EQ(rec.coef_fix[0], sign > 0 ? int32_t((int64_t(1) << P) - 1) : int32_t(-(int64_t(1) << P)));
+                }
+                EXPECT_EQ(rec.rounding[0], 1 << (rec.post_shift[0] - 1));
+            }
+    }
+}
+
 // A nearly singular source: elements past the lanes' reach keep shifts the
 // kernels can use (post-shift at least 1, pre-shift at most H - 1) and
 // saturated fixed values.
