@@ -64,23 +64,12 @@ float range_ratio(const int32_t* lo, const int32_t* hi, const qlx_color_conv_t* 
     return luma_over_chroma ? float(luma) / float(chroma) : float(chroma) / float(luma);
 }
 
-// The shift scheme of one group of coefficients that share a post-shift:
-// each coefficient k gets its own fraction bits s (its largest precision
-// within [-2^P, 2^P - 1]), the group an adjustment o = max(0, A - T - min s),
-// each coefficient the pre-shift A - o - s and the group the post-shift
-// B - o, so that pre-shift + s = post-shift + (the product's high-half
-// width).  The adjustment is limited to keep the post-shift at least 1; a
-// pre-shift that would then pass T (the most the lanes take) is held at T
-// and the coefficient loses fraction bits, its fixed value saturating.
-struct shift_scheme {
-    int A, T, B, P;
-};
-constexpr shift_scheme kYuvToRgbNarrow{23, 7, 7, 15};
-constexpr shift_scheme kYuvToRgbWide{47, 15, 15, 31};
-constexpr shift_scheme kLumaNarrow{24, 6, 8, 15};
-constexpr shift_scheme kLumaWide{48, 14, 16, 31};
-constexpr shift_scheme kChromaNarrow{22, 7, 6, 15};
-constexpr shift_scheme kChromaWide{46, 15, 14, 31};
+constexpr qlx_shift_scheme_t kYuvToRgbNarrow{23, 7, 7, 15, 127};
+constexpr qlx_shift_scheme_t kYuvToRgbWide{47, 15, 15, 31, 127};
+constexpr qlx_shift_scheme_t kLumaNarrow{24, 6, 8, 15, 127};
+constexpr qlx_shift_scheme_t kLumaWide{48, 14, 16, 31, 127};
+constexpr qlx_shift_scheme_t kChromaNarrow{22, 7, 6, 15, 127};
+constexpr qlx_shift_scheme_t kChromaWide{46, 15, 14, 31, 127};
 
 int32_t saturating_fixed(float k, int s, int P) {
     const double hi = std::ldexp(1.0, P) - 1.0, lo = -std::ldexp(1.0, P);
@@ -90,12 +79,16 @@ int32_t saturating_fixed(float k, int s, int P) {
     return int32_t(v);
 }
 
-// Quantises n coefficients of one group; returns the group's post-shift.
-int32_t quantise_group(const shift_scheme& q, int n, const float* k, int32_t* fixed, int32_t* pre) {
+}  // namespace
+
+const qlx_shift_scheme_t& qlx_yuv_to_rgb_scheme(bool narrow) { return narrow ? kYuvToRgbNarrow : kYuvToRgbWide; }
+
+int32_t qlx_quantise_group(const qlx_shift_scheme_t& q, int n, const float* k, int32_t* fixed, int32_t* pre) {
     int32_t s[3];
     int32_t s_min = 127;
     for (int i = 0; i < n; ++i) {
         qlx_find_fixed_shift(&s[i], double(k[i]), (int64_t(1) << q.P) - 1, -(int64_t(1) << q.P));
+        s[i] = std::min(s[i], q.cap);
         s_min = std::min(s_min, s[i]);
     }
     const int32_t o = std::min(std::max(0, q.A - q.T - s_min), q.B - 1);
@@ -110,9 +103,7 @@ int32_t quantise_group(const shift_scheme& q, int n, const float* k, int32_t* fi
     return q.B - o;
 }
 
-int32_t power_of_two_rounding(int32_t post) { return post >= 1 ? int32_t(1) << (post - 1) : 0; }
-
-}  // namespace
+int32_t qlx_power_of_two_rounding(int32_t post) { return post >= 1 ? int32_t(1) << (post - 1) : 0; }
 
 void qlx_yuv_to_rgb_params(qlx_yuv_to_rgb_params_t* rec, const qlx_color_conv_t* conv) {
     const qlx_colorimetry_s& src = conv->src_frame->colorimetry;
@@ -133,16 +124,16 @@ void qlx_yuv_to_rgb_params(qlx_yuv_to_rgb_params_t* rec, const qlx_color_conv_t*
 
     const int32_t d = sample_depth(conv);
     const bool narrow = d <= 8;
-    const shift_scheme& q = narrow ? kYuvToRgbNarrow : kYuvToRgbWide;
+    const qlx_shift_scheme_t& q = qlx_yuv_to_rgb_scheme(narrow);
     int32_t pre[4];
-    rec->post_shift[0] = quantise_group(q, 1, &rec->coef_flt[0], &rec->coef_fix[0], &pre[3]);
-    rec->post_shift[1] = quantise_group(q, 2, &rec->coef_flt[1], &rec->coef_fix[1], pre);  // U for G, V for G
-    rec->post_shift[2] = quantise_group(q, 1, &rec->coef_flt[3], &rec->coef_fix[3], &pre[2]);
+    rec->post_shift[0] = qlx_quantise_group(q, 1, &rec->coef_flt[0], &rec->coef_fix[0], &pre[3]);
+    rec->post_shift[1] = qlx_quantise_group(q, 2, &rec->coef_flt[1], &rec->coef_fix[1], pre);  // U for G, V for G
+    rec->post_shift[2] = qlx_quantise_group(q, 1, &rec->coef_flt[3], &rec->coef_fix[3], &pre[2]);
     rec->pre_shift[0] = int16_t(pre[0]);  // U for G
     rec->pre_shift[1] = int16_t(pre[2]);  // U for B
     rec->pre_shift[2] = int16_t(pre[1]);  // V for G
     rec->pre_shift[3] = int16_t(pre[3]);  // V for R
-    for (int c = 0; c < 3; ++c) rec->rounding[c] = power_of_two_rounding(rec->post_shift[c]);
+    for (int c = 0; c < 3; ++c) rec->rounding[c] = qlx_power_of_two_rounding(rec->post_shift[c]);
 
     rec->clamp_min = conv->int_min[0];
     rec->clamp_max = conv->int_max[0];
@@ -169,16 +160,16 @@ void qlx_rgb_to_yuv_params(qlx_rgb_to_yuv_params_t* rec, const qlx_color_conv_t*
     const bool narrow = d <= 8;
     int32_t pre[5];
     rec->luma_post_shift =
-        quantise_group(narrow ? kLumaNarrow : kLumaWide, 3, rec->luma_weight_flt, rec->luma_weight_fix, pre);
+        qlx_quantise_group(narrow ? kLumaNarrow : kLumaWide, 3, rec->luma_weight_flt, rec->luma_weight_fix, pre);
     const float scales[2] = {rec->cb_scale_flt, rec->cr_scale_flt};
     int32_t scales_fix[2];
     rec->chroma_post_shift =
-        quantise_group(narrow ? kChromaNarrow : kChromaWide, 2, scales, scales_fix, &pre[3]);
+        qlx_quantise_group(narrow ? kChromaNarrow : kChromaWide, 2, scales, scales_fix, &pre[3]);
     rec->cb_scale_fix = scales_fix[0];
     rec->cr_scale_fix = scales_fix[1];
     for (int i = 0; i < 5; ++i) rec->pre_shift[i] = int16_t(pre[i]);
-    rec->luma_rounding = power_of_two_rounding(rec->luma_post_shift);
-    rec->chroma_rounding = power_of_two_rounding(rec->chroma_post_shift);
+    rec->luma_rounding = qlx_power_of_two_rounding(rec->luma_post_shift);
+    rec->chroma_rounding = qlx_power_of_two_rounding(rec->chroma_post_shift);
 
     rec->clamp_min = conv->int_min[0];
     rec->luma_max = conv->int_max[0];
@@ -192,32 +183,8 @@ void qlx_rgb_to_yuv_params(qlx_rgb_to_yuv_params_t* rec, const qlx_color_conv_t*
 
 namespace {
 
-template <class L>
-void fill_i16(L& l, int32_t v) {
-    for (auto& x : l.i16) x = int16_t(v);
-}
-template <class L>
-void fill_u8(L& l, int32_t v) {
-    for (auto& x : l.u8) x = uint8_t(v);
-}
-template <class L>
-void fill_i32(L& l, int32_t v) {
-    for (auto& x : l.i32) x = v;
-}
-template <class L>
-void fill_f32(L& l, float v) {
-    for (auto& x : l.f32) x = v;
-}
-// Word lanes: i16 when narrow, i32 when wide.
-template <class L>
-void fill_word(L& l, int32_t v, bool narrow) {
-    narrow ? fill_i16(l, v) : fill_i32(l, v);
-}
-// Sample lanes: bytes when narrow, u16 when wide.
-template <class L>
-void fill_sample(L& l, int32_t v, bool narrow) {
-    narrow ? fill_u8(l, v) : fill_i16(l, v);
-}
+using namespace lanes;
+
 template <class L>
 void set_count(L& l, int32_t v) {
     l.i16[0] = int16_t(v);
