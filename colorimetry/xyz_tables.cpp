@@ -152,6 +152,7 @@ void qlx_xyz_fixed_matrix(const float m[9], qlx_xyz_fixed_matrix_t* out) {
         }
         out->row_shift[i] = top - s[i];
     }
+    out->shift_max = top;
     out->max_code = int32_t((int64_t(1) << top) - 1);
 }
 

@@ -78,7 +78,8 @@ void qlx_xyz_build_pair_a(qlx_xyz_luts_t* luts, float low, float high, float sca
 struct qlx_xyz_fixed_matrix_t {
     int16_t magnitude[9];
     int32_t row_shift[3];
-    int32_t max_code;
+    int32_t shift_max;  // m
+    int32_t max_code;   // 2^m - 1
 };
 void qlx_xyz_fixed_matrix(const float m[9], qlx_xyz_fixed_matrix_t* out);
 
