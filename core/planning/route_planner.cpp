@@ -222,7 +222,10 @@ private:
         if (!s.is_float && !t.is_float)
             for (int j = 0; j < 4; ++j)
                 if (s.depth[j] >= 8 && t.depth[j] >= 8 && s.depth[j] != t.depth[j]) depth = true;
-        if (depth) m |= PLAN_OP_DEPTH;
+        // XYZ conversions decode their input as full range: a source of
+        // another range is expanded first, in its own model.
+        xyz_expand_ = t.model == QLX_MODEL_XYZ && s.model != QLX_MODEL_XYZ && src_col_.signal_range != FULL;
+        if (depth || xyz_expand_) m |= PLAN_OP_DEPTH;
 
         if (req_.source_width != req_.target_width || req_.source_height != req_.target_height) m |= PLAN_OP_SCALE;
 
@@ -360,8 +363,8 @@ private:
         // 1. Out of the interleaved source.
         if (m & PLAN_OP_TO_INTERMEDIATE) {
             const bool luma = m & kLumaOps;
-            const int32_t wanted = luma ? int32_t(QLX_MODEL_YUV) : t.model;
-            const int32_t change = (s.model == t.model && !luma) ? 0 : 1;
+            const int32_t wanted = luma ? int32_t(QLX_MODEL_YUV) : (xyz_expand_ ? s.model : t.model);
+            const int32_t change = (s.model == wanted && !luma) ? 0 : 1;
             if (int32_t st = to_intermediate(wanted, change, true)) return st;
         }
         // 2. Luma operations and HDR need YUV.
@@ -393,8 +396,13 @@ private:
                 int to;
                 int32_t range;
                 if (hdr) {
-                    if (cd < 8 || cd > 15) continue;
+                    // 16-bit planes in full range are ready as they are.
+                    if (cd < 8 || cd > 16 || (cd == 16 && range_ == FULL)) continue;
                     to = 16;
+                    range = FULL;
+                } else if (xyz_expand_) {
+                    if (j > 2 || cd < 8) continue;  // colour planes only
+                    to = std::max(cd, td);
                     range = FULL;
                 } else {
                     if (cd < 8 || td < 8 || td <= cd) continue;
@@ -405,8 +413,13 @@ private:
                 any = true;
             }
             if (any) {
-                range_ = hdr ? int32_t(FULL) : target_range_;
-                m &= ~uint32_t(PLAN_OP_DEPTH);
+                range_ = (hdr || xyz_expand_) ? int32_t(FULL) : target_range_;
+                bool differs = false;
+                if (xyz_expand_) {
+                    for (int j = 0; j < 4 && j < cur().plane_count; ++j)
+                        if (cur().depth[j] && t.depth[j] && cur().depth[j] != t.depth[j]) differs = true;
+                }
+                if (!differs) m &= ~uint32_t(PLAN_OP_DEPTH);
             }
         }
         // 6. Chroma upsampling, vertical first.
@@ -581,6 +594,7 @@ private:
     int32_t target_range_ = FULL;
     uint32_t mask_ = 0;
     int32_t hdr_kind_ = QLX_HDR_NONE;
+    bool xyz_expand_ = false;  // a source not in full range going to XYZ
     int count_ = 0;
     bool marked_[4] = {};
 };

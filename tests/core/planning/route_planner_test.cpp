@@ -446,6 +446,69 @@ TEST(RoutePlanner, DescriptionsCarryLimitsAndLayouts) {
     EXPECT_EQ(r.out(last).clip_max[2], 960);
 }
 
+TEST(RoutePlanner, SixteenBitShortRangeIsExpandedBeforeHdr) {
+    Options h;
+    h.src_range = h.dst_range = SHORT;
+    h.src_transfer = TRANSFER_SMPTE2084;
+    h.dst_transfer = TRANSFER_ARIB_STD_B67;
+    Plan r(QLX_FORMAT_W416, QLX_FORMAT_W416, h);
+    ASSERT_EQ(r.status, 0);
+    int hdr = -1;
+    for (int k = 0; k < r.count; ++k)
+        if (r.stages[k] == STAGE_HDR) hdr = k;
+    ASSERT_EQ(hdr, 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.stages[k], STAGE_DEPTH_UP) << k;
+        EXPECT_EQ(r.out(k).depth[k], 16);
+        EXPECT_EQ(r.out(k).clip_min[k], 0);
+        EXPECT_EQ(r.out(k).clip_max[k], 65535);
+    }
+    // Full-range 16-bit planes go to the HDR stage as they are.
+    h.src_range = h.dst_range = FULL;
+    Plan f(QLX_FORMAT_W416, QLX_FORMAT_W416, h);
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.count, 1);
+    EXPECT_EQ(f.stages[0], STAGE_HDR);
+}
+
+TEST(RoutePlanner, SourcesNotInFullRangeReachXyzInFullRange) {
+    for (int32_t range : {SHORT, SHORT_NON_CLIPPED}) {
+        Options o;
+        o.src_range = range;
+        // Planar: three depth stages to full range in YUV, then the colour stage.
+        Plan p(QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, o);
+        expect_stages(p, {P(DU, 0, QLX_FORMAT_YV24), P(DU, 1, QLX_FORMAT_YV24), P(DU, 2, QLX_FORMAT_YV24),
+                          C(QLX_FORMAT_PLXYZ8, {0, 1, 2}, {0, 1, 2})});
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(p.out(2).clip_min[j], 0);
+            EXPECT_EQ(p.out(2).clip_max[j], 255);
+        }
+    }
+    // Packed: out of the source layout in its own model, then the same.
+    Options v;
+    v.src_range = SHORT;
+    Plan q(QLX_FORMAT_VUYA, QLX_FORMAT_PLXYZ8, v);
+    ASSERT_EQ(q.status, 0);
+    ASSERT_GE(q.count, 5);
+    EXPECT_EQ(q.stages[0], STAGE_COLOR);
+    EXPECT_EQ(q.out(0).model, QLX_MODEL_YUV);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(q.stages[k], STAGE_DEPTH_UP) << k;
+    EXPECT_EQ(q.out(3).clip_min[0], 0);
+    EXPECT_EQ(q.stages[q.count - 1], STAGE_COLOR);
+    EXPECT_EQ(q.out(q.count - 1).code, QLX_FORMAT_PLXYZ8);
+    // A deeper target: the planes go up to its depth once.
+    Plan w(QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ12, v);
+    ASSERT_EQ(w.status, 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(w.stages[k], STAGE_DEPTH_UP) << k;
+        EXPECT_EQ(w.out(k).depth[k], 12);
+    }
+    EXPECT_EQ(w.stages[3], STAGE_COLOR);
+    // A full-range source keeps its route: one colour stage.
+    Plan b(QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8);
+    expect_stages(b, {C(QLX_FORMAT_PLXYZ8, {0, 1, 2}, {0, 1, 2})});
+}
+
 TEST(RoutePlanner, ChooseIntermediate) {
     qlx_plan_request_t req{};
     req.table = full_table();
