@@ -1,0 +1,348 @@
+// The routes of the peer comparison, one entry each, and the adapters that
+// run a peer on the comparison's frames.  A peer's section is compiled only
+// when the build found it (QLX_PEER_LIBYUV, QLX_PEER_ZIMG, QLX_PEER_SWSCALE).
+#include "peer_frames.h"
+
+#if QLX_PEER_LIBYUV
+#include <libyuv.h>
+#endif
+#if QLX_PEER_ZIMG
+#include <zimg.h>
+#endif
+#if QLX_PEER_SWSCALE
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+#endif
+
+namespace qlx_peer {
+namespace {
+
+constexpr int32_t BT601 = MATRIX_SMPTE170M, BT709 = MATRIX_BT709;
+
+// A peer call that needs no context: `f(src, out)` converts the frame.
+template <class F>
+Maker direct(F f) {
+    return [f](Frame& s, Frame& d, std::string&) { return PeerJob{[f, &s, &d] { f(s, d); }, nullptr}; };
+}
+
+#if QLX_PEER_LIBYUV
+using namespace libyuv;
+
+// libyuv's "ARGB" is qlx's BGRA (bytes B, G, R, A); its chroma planes come
+// U before V, as in the host order of I420, I444 and X010.
+template <class Fn>
+Maker yuv_to_argb(Fn fn, const YuvConstants* k) {
+    return direct([fn, k](Frame& s, Frame& d) {
+        fn(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0), d.pitch(0), k,
+           int(kW), int(kH));
+    });
+}
+template <class Fn>
+Maker yuv16_to_packed(Fn fn, const YuvConstants* k) {
+    return direct([fn, k](Frame& s, Frame& d) {
+        fn(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), s.plane16(2), s.pitch16(2), d.plane(0), d.pitch(0),
+           k, int(kW), int(kH));
+    });
+}
+template <class Fn>
+Maker yuv16_to_packed_filter(Fn fn, const YuvConstants* k) {
+    return direct([fn, k](Frame& s, Frame& d) {
+        fn(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), s.plane16(2), s.pitch16(2), d.plane(0), d.pitch(0),
+           k, int(kW), int(kH), kFilterBilinear);
+    });
+}
+template <class Fn>
+Maker argb_to_yuv(Fn fn) {
+    return direct([fn](Frame& s, Frame& d) {
+        fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), d.plane(1), d.pitch(1), d.plane(2), d.pitch(2), int(kW),
+           int(kH));
+    });
+}
+template <class Fn>
+Maker packed_to_i420(Fn fn) { return argb_to_yuv(fn); }
+template <class Fn>
+Maker packed_to_packed(Fn fn) {
+    return direct([fn](Frame& s, Frame& d) { fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), int(kW), int(kH)); });
+}
+
+const char* const kPoint =
+    "libyuv point-samples chroma (each chroma sample fills its 2x2 pixels); qlx interpolates (Catmull-Rom, "
+    "chroma centred), so random chroma differs widely";
+const char* const kBilinear =
+    "libyuv interpolates chroma bilinearly, qlx with Catmull-Rom (both centred): random chroma still differs";
+const char* const kBt601Box =
+    "libyuv: BT.601 short range only (qlx asked for BT.601), its own 8-bit coefficients, and U, V from the 2x2 "
+    "average of RGB (box); qlx filters U, V after the matrix (Catmull-Rom, centred)";
+
+void libyuv_routes(std::vector<Route>& v) {
+    const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
+        bgra{"BGRA", BT709, FULL}, x010{"X010", BT709, SHORT}, p010{"P010", BT709, SHORT},
+        ar10{"AR10", BT709, FULL};
+    v.insert(v.end(), {
+        {nv12, bgra, "libyuv: NV12ToARGBMatrix", direct([](Frame& s, Frame& d) {
+             NV12ToARGBMatrix(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0),
+                              &kYuvH709Constants, int(kW), int(kH));
+         }),
+         Compare::kColourBytes, kPoint},
+        {i420, bgra, "libyuv: I420ToARGBMatrix", yuv_to_argb(I420ToARGBMatrix, &kYuvH709Constants),
+         Compare::kColourBytes, kPoint},
+        {i420, bgra, "libyuv: I420ToARGBMatrixFilter (bilinear)", direct([](Frame& s, Frame& d) {
+             I420ToARGBMatrixFilter(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2),
+                                    d.plane(0), d.pitch(0), &kYuvH709Constants, int(kW), int(kH), kFilterBilinear);
+         }),
+         Compare::kColourBytes, kBilinear},
+        {i444, bgra, "libyuv: I444ToARGBMatrix", yuv_to_argb(I444ToARGBMatrix, &kYuvH709Constants),
+         Compare::kColourBytes, "like with like (no chroma resampling): libyuv's 6-bit fixed-point coefficients"},
+        {{"BGRA", BT601, FULL}, {"I420", BT601, SHORT}, "libyuv: ARGBToI420", argb_to_yuv(ARGBToI420),
+         Compare::kBytes, kBt601Box},
+        {{"BGRA", BT601, FULL}, {"I444", BT601, SHORT}, "libyuv: ARGBToI444", argb_to_yuv(ARGBToI444),
+         Compare::kBytes, "libyuv: BT.601 short range only (qlx asked for BT.601), its own 8-bit coefficients"},
+        {{"YUY2", BT709, SHORT}, i420, "libyuv: YUY2ToI420", packed_to_i420(YUY2ToI420), Compare::kBytes,
+         "libyuv averages the two rows of a chroma pair (box); qlx filters vertically (Catmull-Rom, centred)"},
+        {{"UYVY", BT709, SHORT}, i420, "libyuv: UYVYToI420", packed_to_i420(UYVYToI420), Compare::kBytes,
+         "libyuv averages the two rows of a chroma pair (box); qlx filters vertically (Catmull-Rom, centred)"},
+        {nv12, i420, "libyuv: NV12ToI420", direct([](Frame& s, Frame& d) {
+             NV12ToI420(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0), d.plane(1),
+                        d.pitch(1), d.plane(2), d.pitch(2), int(kW), int(kH));
+         }),
+         Compare::kBytes, "like with like: plane split"},
+        {i420, nv12, "libyuv: I420ToNV12", direct([](Frame& s, Frame& d) {
+             I420ToNV12(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0),
+                        d.pitch(0), d.plane(1), d.pitch(1), int(kW), int(kH));
+         }),
+         Compare::kBytes, "like with like: chroma interleave"},
+        {p010, x010, "libyuv: P010ToI010", direct([](Frame& s, Frame& d) {
+             P010ToI010(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), d.plane16(0), d.pitch16(0),
+                        d.plane16(1), d.pitch16(1), d.plane16(2), d.pitch16(2), int(kW), int(kH));
+         }),
+         Compare::kWords, "like with like: MSB- to LSB-aligned 10-bit samples"},
+        {x010, ar10, "libyuv: I010ToAR30Matrix", yuv16_to_packed(I010ToAR30Matrix, &kYuvH709Constants),
+         Compare::kAr10VsAr30,
+         "AR30 has the other bit order (B, G, R at bits 0, 10, 20, alpha 30-31; qlx AR10: R, G, B at 2, 12, 22, "
+         "alpha 0-1), compared field by field; libyuv point-samples chroma"},
+        {x010, ar10, "libyuv: I010ToAR30MatrixFilter (bilinear)",
+         yuv16_to_packed_filter(I010ToAR30MatrixFilter, &kYuvH709Constants), Compare::kAr10VsAr30,
+         "AR30's other bit order, compared field by field; bilinear against qlx's Catmull-Rom chroma"},
+        {x010, bgra, "libyuv: I010ToARGBMatrix", yuv16_to_packed(I010ToARGBMatrix, &kYuvH709Constants),
+         Compare::kColourBytes, kPoint},
+        {p010, ar10, "libyuv: P010ToAR30Matrix", direct([](Frame& s, Frame& d) {
+             P010ToAR30Matrix(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), d.plane(0), d.pitch(0),
+                              &kYuvH709Constants, int(kW), int(kH));
+         }),
+         Compare::kAr10VsAr30, "AR30's other bit order, compared field by field; libyuv point-samples chroma"},
+        {{"BGR3", BT709, FULL}, bgra, "libyuv: RGB24ToARGB", packed_to_packed(RGB24ToARGB), Compare::kBytes,
+         "like with like (bytes B, G, R)"},
+        {{"R565", BT709, FULL}, bgra, "libyuv: RGB565ToARGB", packed_to_packed(RGB565ToARGB), Compare::kBytes,
+         "libyuv widens with bit replication (31 -> 255), qlx by shifting (31 -> 248)"},
+        {{"R555", BT709, FULL}, bgra, "libyuv: ARGB1555ToARGB", packed_to_packed(ARGB1555ToARGB),
+         Compare::kColourBytes,
+         "libyuv takes alpha from bit 15 (qlx ignores it: alpha left out) and replicates bits; qlx shifts"},
+        {i420, i420, "libyuv: I420Copy", direct([](Frame& s, Frame& d) {
+             I420Copy(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0), d.pitch(0),
+                      d.plane(1), d.pitch(1), d.plane(2), d.pitch(2), int(kW), int(kH));
+         }),
+         Compare::kBytes, "copy"},
+        {bgra, bgra, "libyuv: ARGBCopy", packed_to_packed(ARGBCopy), Compare::kBytes, "copy"},
+    });
+}
+#endif  // QLX_PEER_LIBYUV
+
+
+#if QLX_PEER_ZIMG
+// zimg converts planar frames only: planes Y, U, V or R, G, B, as in the
+// host order of I420, I444, X010, R24P and R30P.  The format comes from the
+// frame's own description; chroma is taken as centred, like qlx's default
+// phases, and resampled with Catmull-Rom (bicubic b 0, c 0.5), qlx's
+// default filter; no dithering.
+zimg_image_format zimg_format(const Frame& f) {
+    zimg_image_format z;
+    zimg_image_format_default(&z, ZIMG_API_VERSION);
+    z.width = kW;
+    z.height = kH;
+    z.pixel_type = f.info.bit_depth > 8 ? ZIMG_PIXEL_WORD : ZIMG_PIXEL_BYTE;
+    z.subsample_w = f.info.chroma_format == CHROMA_420 || f.info.chroma_format == CHROMA_422 ? 1 : 0;
+    z.subsample_h = f.info.chroma_format == CHROMA_420 ? 1 : 0;
+    z.color_family = f.yuv() ? ZIMG_COLOR_YUV : ZIMG_COLOR_RGB;
+    z.matrix_coefficients =
+        f.yuv() ? zimg_matrix_coefficients_e(f.frame.colorimetry.matrix_coefficients) : ZIMG_MATRIX_RGB;
+    z.transfer_characteristics = ZIMG_TRANSFER_BT709;
+    z.color_primaries = ZIMG_PRIMARIES_BT709;
+    z.depth = f.info.bit_depth;
+    z.pixel_range = f.frame.colorimetry.signal_range == FULL ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
+    z.chroma_location = ZIMG_CHROMA_CENTER;
+    return z;
+}
+
+std::string zimg_error() {
+    char text[256] = {};
+    zimg_get_last_error(text, sizeof text);
+    return text;
+}
+
+PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
+    const zimg_image_format a = zimg_format(s), b = zimg_format(d);
+    zimg_graph_builder_params params;
+    zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
+    params.resample_filter_uv = ZIMG_RESIZE_BICUBIC;
+    params.filter_param_a_uv = 0.0;
+    params.filter_param_b_uv = 0.5;
+    params.dither_type = ZIMG_DITHER_NONE;
+    std::shared_ptr<zimg_filter_graph> graph(zimg_filter_graph_build(&a, &b, &params), zimg_filter_graph_free);
+    size_t tmp_size = 0;
+    if (!graph || zimg_filter_graph_get_tmp_size(graph.get(), &tmp_size)) {
+        error = zimg_error();
+        return {};
+    }
+    std::shared_ptr<void> tmp(std::aligned_alloc(64, (tmp_size + 63) / 64 * 64), std::free);
+    zimg_image_buffer_const in{};
+    zimg_image_buffer out{};
+    in.version = out.version = ZIMG_API_VERSION;
+    for (int k = 0; k < 3; ++k) {
+        in.plane[k] = {s.plane(k), s.pitch(k), ZIMG_BUFFER_MAX};
+        out.plane[k] = {d.plane(k), d.pitch(k), ZIMG_BUFFER_MAX};
+    }
+    auto state = std::make_shared<std::pair<std::shared_ptr<zimg_filter_graph>, std::shared_ptr<void>>>(graph, tmp);
+    return {[graph, tmp, in, out] { zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), nullptr, nullptr,
+                                                              nullptr, nullptr); },
+            state};
+}
+
+const char* const kZimgSame = "like with like: centred chroma, Catmull-Rom, no dithering";
+
+void zimg_routes(std::vector<Route>& v) {
+    const Side i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT}, x010{"X010", BT709, SHORT},
+        r24p{"R24P", BT709, FULL}, r30p{"R30P", BT709, FULL};
+    v.insert(v.end(), {
+        {i420, r24p, "zimg: YUV 4:2:0 -> RGB planar", zimg_job, Compare::kBytes, kZimgSame},
+        {i444, r24p, "zimg: YUV 4:4:4 -> RGB planar", zimg_job, Compare::kBytes, "like with like"},
+        {r24p, i444, "zimg: RGB planar -> YUV 4:4:4", zimg_job, Compare::kBytes, "like with like"},
+        {r24p, i420, "zimg: RGB planar -> YUV 4:2:0", zimg_job, Compare::kBytes,
+         "zimg widens the Catmull-Rom kernel to the downsampling ratio (8 taps); qlx keeps 4 taps"},
+        {i420, i444, "zimg: chroma 4:2:0 -> 4:4:4", zimg_job, Compare::kBytes, kZimgSame},
+        {i444, i420, "zimg: chroma 4:4:4 -> 4:2:0", zimg_job, Compare::kBytes,
+         "zimg widens the Catmull-Rom kernel to the downsampling ratio (8 taps); qlx keeps 4 taps"},
+        {x010, r30p, "zimg: YUV 4:2:0 10-bit -> RGB planar 10-bit", zimg_job, Compare::kWords, kZimgSame},
+        {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dither"},
+        {i420, x010, "zimg: depth 8 -> 10 bits", zimg_job, Compare::kWords, "like with like"},
+    });
+}
+#endif  // QLX_PEER_ZIMG
+
+#if QLX_PEER_SWSCALE
+// libswscale reads and writes the host plane order of every FOURCC here.
+AVPixelFormat av_format(const char* fc) {
+    static const struct {
+        const char* fourcc;
+        AVPixelFormat av;
+    } kMap[] = {{"NV12", AV_PIX_FMT_NV12},        {"I420", AV_PIX_FMT_YUV420P},   {"I444", AV_PIX_FMT_YUV444P},
+                {"BGRA", AV_PIX_FMT_BGRA},        {"YUY2", AV_PIX_FMT_YUYV422},   {"UYVY", AV_PIX_FMT_UYVY422},
+                {"P010", AV_PIX_FMT_P010LE},      {"X010", AV_PIX_FMT_YUV420P10LE}, {"BGR3", AV_PIX_FMT_BGR24},
+                {"R565", AV_PIX_FMT_RGB565LE},    {"R555", AV_PIX_FMT_RGB555LE}};
+    for (const auto& m : kMap)
+        if (!std::strcmp(m.fourcc, fc)) return m.av;
+    return AV_PIX_FMT_NONE;
+}
+
+int sws_matrix(int32_t m) {
+    switch (m) {
+    case MATRIX_BT709: return SWS_CS_ITU709;
+    case MATRIX_BT2020_NCL: return SWS_CS_BT2020;
+    default: return SWS_CS_ITU601;
+    }
+}
+
+// Bicubic Catmull-Rom (B 0, C 0.5), accurate rounding, full chroma
+// interpolation, chroma centred (128/256 of a luma sample in both
+// directions), one thread.
+PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
+    const char* sf = reinterpret_cast<const char*>(&s.layout.fourcc);
+    const char* df = reinterpret_cast<const char*>(&d.layout.fourcc);
+    const std::string sfc(sf, 4), dfc(df, 4);
+    const AVPixelFormat a = av_format(sfc.c_str()), b = av_format(dfc.c_str());
+    std::shared_ptr<SwsContext> ctx(sws_alloc_context(), sws_freeContext);
+    if (a == AV_PIX_FMT_NONE || b == AV_PIX_FMT_NONE || !ctx) {
+        error = "no libswscale format";
+        return {};
+    }
+    SwsContext* c = ctx.get();
+    av_opt_set_int(c, "srcw", kW, 0);
+    av_opt_set_int(c, "srch", kH, 0);
+    av_opt_set_int(c, "src_format", a, 0);
+    av_opt_set_int(c, "dstw", kW, 0);
+    av_opt_set_int(c, "dsth", kH, 0);
+    av_opt_set_int(c, "dst_format", b, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
+    av_opt_set_double(c, "param0", 0.0, 0);
+    av_opt_set_double(c, "param1", 0.5, 0);
+    av_opt_set_int(c, "threads", 1, 0);
+    for (const char* o : {"src_h_chr_pos", "src_v_chr_pos", "dst_h_chr_pos", "dst_v_chr_pos"})
+        av_opt_set_int(c, o, 128, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+        error = "sws_init_context failed";
+        return {};
+    }
+    const int32_t matrix = s.yuv() ? s.frame.colorimetry.matrix_coefficients : d.frame.colorimetry.matrix_coefficients;
+    const int* table = sws_getCoefficients(sws_matrix(matrix));
+    const int src_full = !s.yuv() || s.frame.colorimetry.signal_range == FULL;
+    const int dst_full = !d.yuv() || d.frame.colorimetry.signal_range == FULL;
+    sws_setColorspaceDetails(c, table, src_full, table, dst_full, 0, 1 << 16, 1 << 16);
+    struct Planes {
+        const uint8_t* in[4] = {};
+        uint8_t* out[4] = {};
+        int in_pitch[4] = {}, out_pitch[4] = {};
+    } p;
+    for (int k = 0; k < s.layout.plane_count; ++k) {
+        p.in[k] = s.plane(k);
+        p.in_pitch[k] = s.pitch(k);
+    }
+    for (int k = 0; k < d.layout.plane_count; ++k) {
+        p.out[k] = d.plane(k);
+        p.out_pitch[k] = d.pitch(k);
+    }
+    return {[ctx, p] { sws_scale(ctx.get(), p.in, p.in_pitch, 0, int(kH), p.out, p.out_pitch); }, ctx};
+}
+
+void swscale_routes(std::vector<Route>& v) {
+    av_log_set_level(AV_LOG_ERROR);
+    const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
+        bgra{"BGRA", BT709, FULL}, x010{"X010", BT709, SHORT};
+    const char* const same = "asked for qlx's conventions: centred chroma, Catmull-Rom";
+    v.insert(v.end(), {
+        {nv12, bgra, "libswscale: NV12 -> BGRA", sws_job, Compare::kColourBytes, same},
+        {i420, bgra, "libswscale: YUV420P -> BGRA", sws_job, Compare::kColourBytes, same},
+        {i444, bgra, "libswscale: YUV444P -> BGRA", sws_job, Compare::kColourBytes, "like with like"},
+        {bgra, i420, "libswscale: BGRA -> YUV420P", sws_job, Compare::kBytes, same},
+        {bgra, i444, "libswscale: BGRA -> YUV444P", sws_job, Compare::kBytes, "like with like"},
+        {{"YUY2", BT709, SHORT}, i420, "libswscale: YUYV422 -> YUV420P", sws_job, Compare::kBytes, same},
+        {nv12, i420, "libswscale: NV12 -> YUV420P", sws_job, Compare::kBytes, "like with like: plane split"},
+        {{"P010", BT709, SHORT}, x010, "libswscale: P010LE -> YUV420P10LE", sws_job, Compare::kWords,
+         "like with like"},
+        {x010, bgra, "libswscale: YUV420P10LE -> BGRA", sws_job, Compare::kColourBytes, same},
+        {{"BGR3", BT709, FULL}, bgra, "libswscale: BGR24 -> BGRA", sws_job, Compare::kBytes, "like with like"},
+        {{"R565", BT709, FULL}, bgra, "libswscale: RGB565LE -> BGRA", sws_job, Compare::kBytes,
+         "libswscale widens with bit replication, qlx by shifting"},
+    });
+}
+#endif  // QLX_PEER_SWSCALE
+
+}  // namespace
+
+std::vector<Route> routes() {
+    std::vector<Route> v;
+#if QLX_PEER_LIBYUV
+    libyuv_routes(v);
+#endif
+#if QLX_PEER_ZIMG
+    zimg_routes(v);
+#endif
+#if QLX_PEER_SWSCALE
+    swscale_routes(v);
+#endif
+    return v;
+}
+
+}  // namespace qlx_peer
