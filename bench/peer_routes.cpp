@@ -69,14 +69,21 @@ Maker packed_to_packed(Fn fn) {
     return direct([fn](Frame& s, Frame& d) { fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), int(kW), int(kH)); });
 }
 
+// What the rows' notes say more than once.
+#define QLX_PEER_B_WEIGHT "libyuv's BT.709 U -> B weight is 2.0, not 2.112 (saturated blue differs)"
+#define QLX_PEER_AR30 "AR30 is the other bit order (B, G, R at bits 0, 10, 20, alpha 30-31; qlx AR10: R, G, B at " \
+    "2, 12, 22, alpha 0-1): compared field by field, in 10-bit codes; "
 const char* const kPoint =
-    "libyuv point-samples chroma (each chroma sample fills its 2x2 pixels); qlx interpolates (Catmull-Rom, "
-    "chroma centred), so random chroma differs widely";
+    "libyuv repeats each chroma sample over its 2x2 pixels (point sampling), qlx interpolates (Catmull-Rom, "
+    "centred), so random chroma differs widely; " QLX_PEER_B_WEIGHT;
 const char* const kBilinear =
-    "libyuv interpolates chroma bilinearly, qlx with Catmull-Rom (both centred): random chroma still differs";
+    "libyuv interpolates chroma bilinearly, qlx with Catmull-Rom (both centred); " QLX_PEER_B_WEIGHT;
+const char* const kBt601 = "libyuv: BT.601 short range only (qlx asked for the same), with its own 8-bit coefficients";
 const char* const kBt601Box =
-    "libyuv: BT.601 short range only (qlx asked for BT.601), its own 8-bit coefficients, and U, V from the 2x2 "
-    "average of RGB (box); qlx filters U, V after the matrix (Catmull-Rom, centred)";
+    "libyuv: BT.601 short range only (qlx asked for the same), its own 8-bit coefficients, U, V from the 2x2 "
+    "average of RGB (box); qlx takes U, V after the matrix through (-1, 9, 9, -1)/16 per direction";
+const char* const kBox =
+    "libyuv averages the chroma of two rows (box); qlx filters four rows with (-1, 9, 9, -1)/16 (centred)";
 
 void libyuv_routes(std::vector<Route>& v) {
     const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
@@ -96,15 +103,15 @@ void libyuv_routes(std::vector<Route>& v) {
          }),
          Compare::kColourBytes, kBilinear},
         {i444, bgra, "libyuv: I444ToARGBMatrix", yuv_to_argb(I444ToARGBMatrix, &kYuvH709Constants),
-         Compare::kColourBytes, "like with like (no chroma resampling): libyuv's 6-bit fixed-point coefficients"},
+         Compare::kColourBytes, "no chroma resampling, the matrix alone: " QLX_PEER_B_WEIGHT},
         {{"BGRA", BT601, FULL}, {"I420", BT601, SHORT}, "libyuv: ARGBToI420", argb_to_yuv(ARGBToI420),
          Compare::kBytes, kBt601Box},
         {{"BGRA", BT601, FULL}, {"I444", BT601, SHORT}, "libyuv: ARGBToI444", argb_to_yuv(ARGBToI444),
-         Compare::kBytes, "libyuv: BT.601 short range only (qlx asked for BT.601), its own 8-bit coefficients"},
+         Compare::kBytes, kBt601},
         {{"YUY2", BT709, SHORT}, i420, "libyuv: YUY2ToI420", packed_to_i420(YUY2ToI420), Compare::kBytes,
-         "libyuv averages the two rows of a chroma pair (box); qlx filters vertically (Catmull-Rom, centred)"},
+         kBox},
         {{"UYVY", BT709, SHORT}, i420, "libyuv: UYVYToI420", packed_to_i420(UYVYToI420), Compare::kBytes,
-         "libyuv averages the two rows of a chroma pair (box); qlx filters vertically (Catmull-Rom, centred)"},
+         kBox},
         {nv12, i420, "libyuv: NV12ToI420", direct([](Frame& s, Frame& d) {
              NV12ToI420(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0), d.plane(1),
                         d.pitch(1), d.plane(2), d.pitch(2), int(kW), int(kH));
@@ -121,26 +128,25 @@ void libyuv_routes(std::vector<Route>& v) {
          }),
          Compare::kWords, "like with like: MSB- to LSB-aligned 10-bit samples"},
         {x010, ar10, "libyuv: I010ToAR30Matrix", yuv16_to_packed(I010ToAR30Matrix, &kYuvH709Constants),
-         Compare::kAr10VsAr30,
-         "AR30 has the other bit order (B, G, R at bits 0, 10, 20, alpha 30-31; qlx AR10: R, G, B at 2, 12, 22, "
-         "alpha 0-1), compared field by field; libyuv point-samples chroma"},
+         Compare::kAr10VsAr30, QLX_PEER_AR30 "libyuv point-samples chroma; " QLX_PEER_B_WEIGHT},
         {x010, ar10, "libyuv: I010ToAR30MatrixFilter (bilinear)",
          yuv16_to_packed_filter(I010ToAR30MatrixFilter, &kYuvH709Constants), Compare::kAr10VsAr30,
-         "AR30's other bit order, compared field by field; bilinear against qlx's Catmull-Rom chroma"},
+         QLX_PEER_AR30 "bilinear against Catmull-Rom chroma; " QLX_PEER_B_WEIGHT},
         {x010, bgra, "libyuv: I010ToARGBMatrix", yuv16_to_packed(I010ToARGBMatrix, &kYuvH709Constants),
          Compare::kColourBytes, kPoint},
         {p010, ar10, "libyuv: P010ToAR30Matrix", direct([](Frame& s, Frame& d) {
              P010ToAR30Matrix(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), d.plane(0), d.pitch(0),
                               &kYuvH709Constants, int(kW), int(kH));
          }),
-         Compare::kAr10VsAr30, "AR30's other bit order, compared field by field; libyuv point-samples chroma"},
+         Compare::kAr10VsAr30, QLX_PEER_AR30 "libyuv point-samples chroma; " QLX_PEER_B_WEIGHT},
         {{"BGR3", BT709, FULL}, bgra, "libyuv: RGB24ToARGB", packed_to_packed(RGB24ToARGB), Compare::kBytes,
          "like with like (bytes B, G, R)"},
         {{"R565", BT709, FULL}, bgra, "libyuv: RGB565ToARGB", packed_to_packed(RGB565ToARGB), Compare::kBytes,
          "libyuv widens with bit replication (31 -> 255), qlx by shifting (31 -> 248)"},
         {{"R555", BT709, FULL}, bgra, "libyuv: ARGB1555ToARGB", packed_to_packed(ARGB1555ToARGB),
          Compare::kColourBytes,
-         "libyuv takes alpha from bit 15 (qlx ignores it: alpha left out) and replicates bits; qlx shifts"},
+         "libyuv takes alpha from bit 15 (qlx ignores the bit: alpha left out) and widens with bit replication, "
+         "qlx by shifting"},
         {i420, i420, "libyuv: I420Copy", direct([](Frame& s, Frame& d) {
              I420Copy(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0), d.pitch(0),
                       d.plane(1), d.pitch(1), d.plane(2), d.pitch(2), int(kW), int(kH));
@@ -211,22 +217,26 @@ PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
             state};
 }
 
-const char* const kZimgSame = "like with like: centred chroma, Catmull-Rom, no dithering";
+const char* const kZimgUp =
+    "same siting (centred) and filter (Catmull-Rom); qlx rounds the chroma and clips it to the legal range "
+    "after each pass, zimg keeps it in float: the largest differences are where the filter overshoots";
+const char* const kZimgDown =
+    "zimg stretches Catmull-Rom to the 2:1 ratio (8 taps); qlx filters with (-1, 9, 9, -1)/16 per direction";
 
 void zimg_routes(std::vector<Route>& v) {
     const Side i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT}, x010{"X010", BT709, SHORT},
         r24p{"R24P", BT709, FULL}, r30p{"R30P", BT709, FULL};
     v.insert(v.end(), {
-        {i420, r24p, "zimg: YUV 4:2:0 -> RGB planar", zimg_job, Compare::kBytes, kZimgSame},
+        {i420, r24p, "zimg: YUV 4:2:0 -> RGB planar", zimg_job, Compare::kBytes, kZimgUp},
         {i444, r24p, "zimg: YUV 4:4:4 -> RGB planar", zimg_job, Compare::kBytes, "like with like"},
         {r24p, i444, "zimg: RGB planar -> YUV 4:4:4", zimg_job, Compare::kBytes, "like with like"},
         {r24p, i420, "zimg: RGB planar -> YUV 4:2:0", zimg_job, Compare::kBytes,
-         "zimg widens the Catmull-Rom kernel to the downsampling ratio (8 taps); qlx keeps 4 taps"},
-        {i420, i444, "zimg: chroma 4:2:0 -> 4:4:4", zimg_job, Compare::kBytes, kZimgSame},
+         kZimgDown},
+        {i420, i444, "zimg: chroma 4:2:0 -> 4:4:4", zimg_job, Compare::kBytes, kZimgUp},
         {i444, i420, "zimg: chroma 4:4:4 -> 4:2:0", zimg_job, Compare::kBytes,
-         "zimg widens the Catmull-Rom kernel to the downsampling ratio (8 taps); qlx keeps 4 taps"},
-        {x010, r30p, "zimg: YUV 4:2:0 10-bit -> RGB planar 10-bit", zimg_job, Compare::kWords, kZimgSame},
-        {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dither"},
+         kZimgDown},
+        {x010, r30p, "zimg: YUV 4:2:0 10-bit -> RGB planar 10-bit", zimg_job, Compare::kWords, kZimgUp},
+        {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dithering"},
         {i420, x010, "zimg: depth 8 -> 10 bits", zimg_job, Compare::kWords, "like with like"},
     });
 }
@@ -279,8 +289,17 @@ PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
     av_opt_set_double(c, "param0", 0.0, 0);
     av_opt_set_double(c, "param1", 0.5, 0);
     av_opt_set_int(c, "threads", 1, 0);
-    for (const char* o : {"src_h_chr_pos", "src_v_chr_pos", "dst_h_chr_pos", "dst_v_chr_pos"})
-        av_opt_set_int(c, o, 128, 0);
+    // Chroma positions in 1/256 of a luma sample: 128 (centred) along a
+    // subsampled direction, 0 along a full-resolution one.
+    const auto pos = [](const Frame& f, bool vertical) {
+        const uint32_t cf = f.info.chroma_format;
+        const bool sub = vertical ? cf == CHROMA_420 : cf == CHROMA_420 || cf == CHROMA_422;
+        return f.yuv() && sub ? 128 : 0;
+    };
+    av_opt_set_int(c, "src_h_chr_pos", pos(s, false), 0);
+    av_opt_set_int(c, "src_v_chr_pos", pos(s, true), 0);
+    av_opt_set_int(c, "dst_h_chr_pos", pos(d, false), 0);
+    av_opt_set_int(c, "dst_v_chr_pos", pos(d, true), 0);
     if (sws_init_context(c, nullptr, nullptr) < 0) {
         error = "sws_init_context failed";
         return {};
@@ -310,18 +329,24 @@ void swscale_routes(std::vector<Route>& v) {
     av_log_set_level(AV_LOG_ERROR);
     const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
         bgra{"BGRA", BT709, FULL}, x010{"X010", BT709, SHORT};
-    const char* const same = "asked for qlx's conventions: centred chroma, Catmull-Rom";
+    const char* const up =
+        "centred chroma, Catmull-Rom, full chroma interpolation, accurate rounding; the 255 is libswscale's: a "
+        "few saturated blue samples come out 0";
+    const char* const down =
+        "libswscale stretches its Catmull-Rom to the 2:1 ratio; qlx filters with (-1, 9, 9, -1)/16 per direction";
     v.insert(v.end(), {
-        {nv12, bgra, "libswscale: NV12 -> BGRA", sws_job, Compare::kColourBytes, same},
-        {i420, bgra, "libswscale: YUV420P -> BGRA", sws_job, Compare::kColourBytes, same},
+        {nv12, bgra, "libswscale: NV12 -> BGRA", sws_job, Compare::kColourBytes, up},
+        {i420, bgra, "libswscale: YUV420P -> BGRA", sws_job, Compare::kColourBytes, up},
         {i444, bgra, "libswscale: YUV444P -> BGRA", sws_job, Compare::kColourBytes, "like with like"},
-        {bgra, i420, "libswscale: BGRA -> YUV420P", sws_job, Compare::kBytes, same},
+        {bgra, i420, "libswscale: BGRA -> YUV420P", sws_job, Compare::kBytes, down},
         {bgra, i444, "libswscale: BGRA -> YUV444P", sws_job, Compare::kBytes, "like with like"},
-        {{"YUY2", BT709, SHORT}, i420, "libswscale: YUYV422 -> YUV420P", sws_job, Compare::kBytes, same},
+        {{"YUY2", BT709, SHORT}, i420, "libswscale: YUYV422 -> YUV420P", sws_job, Compare::kBytes,
+         "libswscale's unscaled path averages the chroma of two rows (box), as libyuv does; qlx filters four rows "
+         "with (-1, 9, 9, -1)/16"},
         {nv12, i420, "libswscale: NV12 -> YUV420P", sws_job, Compare::kBytes, "like with like: plane split"},
         {{"P010", BT709, SHORT}, x010, "libswscale: P010LE -> YUV420P10LE", sws_job, Compare::kWords,
          "like with like"},
-        {x010, bgra, "libswscale: YUV420P10LE -> BGRA", sws_job, Compare::kColourBytes, same},
+        {x010, bgra, "libswscale: YUV420P10LE -> BGRA", sws_job, Compare::kColourBytes, up},
         {{"BGR3", BT709, FULL}, bgra, "libswscale: BGR24 -> BGRA", sws_job, Compare::kBytes, "like with like"},
         {{"R565", BT709, FULL}, bgra, "libswscale: RGB565LE -> BGRA", sws_job, Compare::kBytes,
          "libswscale widens with bit replication, qlx by shifting"},
