@@ -159,10 +159,25 @@ Row run_route(const Route& r, int reps) {
     return row;
 }
 
+std::string cpu_model() {
+    FILE* f = std::fopen("/proc/cpuinfo", "r");
+    char line[512];
+    std::string model = "unknown processor";
+    while (f && std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "model name", 10)) continue;
+        const char* c = std::strchr(line, ':');
+        if (c) model = std::string(c + 2, std::strcspn(c + 2, "\n"));
+        break;
+    }
+    if (f) std::fclose(f);
+    return model;
+}
+
 void print(const std::vector<Row>& rows, int reps) {
-    std::printf("qlx against peer libraries: %ux%u, median of %d runs; qlx on 1 slice and on all %u threads, "
+    std::printf("qlx against %s on %s: %ux%u frames, median of %d runs; qlx on one slice and on all %u threads, "
                 "peers on one thread.\n\n",
-                unsigned(kW), unsigned(kH), reps, std::max(1u, std::thread::hardware_concurrency()));
+                peer_versions().c_str(), cpu_model().c_str(), unsigned(kW), unsigned(kH), reps,
+                std::max(1u, std::thread::hardware_concurrency()));
     std::printf("| route | peer: function | qlx ms (1 slice) | qlx ms (all) | peer ms | qlx 1 slice / peer "
                 "| max diff | mean diff | note |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
@@ -174,6 +189,14 @@ void print(const std::vector<Row>& rows, int reps) {
         std::printf("| %s | %s | %.3f | %.3f | %.3f | %.2f | %d | %.3f | %s |\n", r.route.c_str(), r.peer.c_str(),
                     r.qlx1, r.qlxn, r.peer_ms, r.qlx1 / r.peer_ms, r.diff.max, r.diff.mean, r.note.c_str());
     }
+    std::printf(
+        "\nRoutes name qlx's FOURCCs: X010 is the I010 layout (planes Y, U, V, 10 bits in the low bits of 16-bit "
+        "words), BGR3 is RGB24 (bytes B, G, R), R565 and R555 are RGB565 and RGB555 (little-endian words), qlx's "
+        "BGRA is libyuv's ARGB (bytes B, G, R, A), R24P and R30P are planar R, G, B.\n"
+        "Sources: fixed-seed random samples in the legal range (8-bit YUV 16..235, 10-bit YUV 64..940, RGB any "
+        "code); YUV in short range, RGB in full range, BT.709 unless a note says BT.601.\n"
+        "Diff: largest and mean absolute difference between qlx's one-slice output and the peer's, in codes of "
+        "the target format (10-bit codes for AR10, R30P, X010).\n");
     std::fflush(stdout);
 }
 

@@ -113,7 +113,8 @@ struct Route {
     const char* note;  // where the peer's convention differs from qlx's request
 };
 
-// Every route of the peers this build found.
+// Every route of the peers this build found, and their versions.
 std::vector<Route> routes();
+std::string peer_versions();
 
 }  // namespace qlx_peer

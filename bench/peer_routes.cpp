@@ -5,6 +5,7 @@
 
 #if QLX_PEER_LIBYUV
 #include <libyuv.h>
+#include <libyuv/version.h>
 #endif
 #if QLX_PEER_ZIMG
 #include <zimg.h>
@@ -21,7 +22,7 @@ extern "C" {
 namespace qlx_peer {
 namespace {
 
-constexpr int32_t BT601 = MATRIX_SMPTE170M, BT709 = MATRIX_BT709;
+[[maybe_unused]] constexpr int32_t BT601 = MATRIX_SMPTE170M, BT709 = MATRIX_BT709;
 
 // A peer call that needs no context: `f(src, out)` converts the frame.
 template <class F>
@@ -211,10 +212,10 @@ PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
         in.plane[k] = {s.plane(k), s.pitch(k), ZIMG_BUFFER_MAX};
         out.plane[k] = {d.plane(k), d.pitch(k), ZIMG_BUFFER_MAX};
     }
-    auto state = std::make_shared<std::pair<std::shared_ptr<zimg_filter_graph>, std::shared_ptr<void>>>(graph, tmp);
-    return {[graph, tmp, in, out] { zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), nullptr, nullptr,
-                                                              nullptr, nullptr); },
-            state};
+    return {[graph, tmp, in, out] {
+                zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), nullptr, nullptr, nullptr, nullptr);
+            },
+            graph};
 }
 
 const char* const kZimgUp =
@@ -355,6 +356,25 @@ void swscale_routes(std::vector<Route>& v) {
 #endif  // QLX_PEER_SWSCALE
 
 }  // namespace
+
+std::string peer_versions() {
+    std::string v;
+#if QLX_PEER_LIBYUV
+    v += "libyuv " + std::to_string(LIBYUV_VERSION);
+#endif
+#if QLX_PEER_ZIMG
+    unsigned major = 0, minor = 0, micro = 0;
+    zimg_get_version_info(&major, &minor, &micro);
+    v += (v.empty() ? "" : ", ") + std::string("zimg ") + std::to_string(major) + "." + std::to_string(minor) + "." +
+         std::to_string(micro);
+#endif
+#if QLX_PEER_SWSCALE
+    const unsigned sv = swscale_version();
+    v += (v.empty() ? "" : ", ") + std::string("libswscale ") + std::to_string(sv >> 16) + "." +
+         std::to_string((sv >> 8) & 255) + "." + std::to_string(sv & 255);
+#endif
+    return v;
+}
 
 std::vector<Route> routes() {
     std::vector<Route> v;
