@@ -1,9 +1,11 @@
 // Speed and output of QLX_Transform beside the conversion libraries a host
 // would otherwise pick (libyuv, zimg, libswscale), on the same 1920 x 1080
 // frames.  Each route converts one fixed-seed random frame through qlx on
-// one slice and on all threads, and through the peer on one thread; the
-// times are medians of several repetitions, and the outputs are compared
-// sample by sample.  Prints one Markdown table.
+// one slice and on all threads, and through the peer on one thread; a time
+// is the fastest of several rounds that run all three in turn (the least
+// disturbed by other work on the machine), and the outputs are compared
+// sample by sample.  Prints
+// one Markdown table.
 //
 //   qlx_peer_bench [--reps N] [--filter TEXT]
 //
@@ -30,17 +32,21 @@ namespace {
 // Timing and comparison
 // ---------------------------------------------------------------------------
 
-double median_ms(const Job& job, int reps) {
-    job();  // warm caches and lazily built tables
-    std::vector<double> t;
+// The fastest time of each job over `reps` rounds; a round runs every job
+// once, so that a passing load on the machine slows them alike.
+std::vector<double> fastest_ms(const std::vector<Job>& jobs, int reps) {
+    for (const Job& j : jobs) j();  // warm caches and lazily built tables
+    std::vector<double> best(jobs.size(), 0.0);
     for (int i = 0; i < reps; ++i) {
-        const auto a = std::chrono::steady_clock::now();
-        job();
-        const auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+        for (size_t k = 0; k < jobs.size(); ++k) {
+            const auto a = std::chrono::steady_clock::now();
+            jobs[k]();
+            const auto b = std::chrono::steady_clock::now();
+            const double t = std::chrono::duration<double, std::milli>(b - a).count();
+            if (i == 0 || t < best[k]) best[k] = t;
+        }
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return best;
 }
 
 struct Diff {
@@ -137,23 +143,25 @@ Row run_route(const Route& r, int reps) {
     src.fill_random(0x5eed);
     dst.fill_constant(0);
     out.fill_constant(0xFF);
-    {
-        QlxRun one(dst, src, 1), all(dst, src, 0);
-        if (one.status != QLX_STATUS_OK || all.status != QLX_STATUS_OK) {
-            row.note = "qlx refused the request (status " + std::to_string(one.status) + ")";
-            return row;
-        }
-        row.qlx1 = median_ms([&] { QLX_Transform(one.handle, &dst.frame, &src.frame, &one.config); }, reps);
-        row.qlxn = median_ms([&] { QLX_Transform(all.handle, &dst.frame, &src.frame, &all.config); }, reps);
-        QLX_Transform(one.handle, &dst.frame, &src.frame, &one.config);  // the compared output: one slice
+    QlxRun one(dst, src, 1), all(dst, src, 0);
+    if (one.status != QLX_STATUS_OK || all.status != QLX_STATUS_OK) {
+        row.note = "qlx refused the request (status " + std::to_string(one.status) + ")";
+        return row;
     }
     std::string error;
-    const PeerJob job = r.make(src, out, error);
-    if (!job.run) {
+    const PeerJob peer = r.make(src, out, error);
+    if (!peer.run) {
         row.note = "peer refused: " + error;
         return row;
     }
-    row.peer_ms = median_ms(job.run, reps);
+    const std::vector<double> t = fastest_ms(
+        {[&] { QLX_Transform(one.handle, &dst.frame, &src.frame, &one.config); },
+         [&] { QLX_Transform(all.handle, &dst.frame, &src.frame, &all.config); }, peer.run},
+        reps);
+    row.qlx1 = t[0];
+    row.qlxn = t[1];
+    row.peer_ms = t[2];
+    QLX_Transform(one.handle, &dst.frame, &src.frame, &one.config);  // the compared output: one slice
     row.diff = compare(dst, out, r.compare);
     row.ok = true;
     return row;
@@ -174,7 +182,7 @@ std::string cpu_model() {
 }
 
 void print(const std::vector<Row>& rows, int reps) {
-    std::printf("qlx against %s on %s: %ux%u frames, median of %d runs; qlx on one slice and on all %u threads, "
+    std::printf("qlx against %s on %s: %ux%u frames, fastest of %d runs; qlx on one slice and on all %u threads, "
                 "peers on one thread.\n\n",
                 peer_versions().c_str(), cpu_model().c_str(), unsigned(kW), unsigned(kH), reps,
                 std::max(1u, std::thread::hardware_concurrency()));

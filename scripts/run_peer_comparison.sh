@@ -7,7 +7,7 @@
 # benchmark directory needs (cmake, ninja-build, g++, pkg-config,
 # libbenchmark-dev).  Then configures a Release build in build/peers, builds
 # qlx_peer_bench and runs it.  Arguments go to the benchmark:
-#   --reps N       repetitions per measurement (median; default 15)
+#   --reps N       repetitions per measurement (the fastest counts; default 15)
 #   --filter TEXT  only the routes whose route or peer names contain TEXT
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,5 +40,5 @@ fi
 
 cmake -S . -B build/peers -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLX_BUILD_TESTS=OFF -DQLX_BUILD_EXAMPLES=OFF \
   >/dev/null
-cmake --build build/peers --target qlx_peer_bench
+cmake --build build/peers --target qlx_peer_bench >&2
 build/peers/bench/qlx_peer_bench "$@"
