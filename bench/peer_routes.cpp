@@ -24,6 +24,13 @@ namespace {
 
 [[maybe_unused]] constexpr int32_t BT601 = MATRIX_SMPTE170M, BT709 = MATRIX_BT709;
 
+// The sides most routes use: YUV in BT.709 short range, RGB in full range.
+[[maybe_unused]] const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
+    x010{"X010", BT709, SHORT}, p010{"P010", BT709, SHORT}, bgra{"BGRA", BT709, FULL};
+
+// qlx's 2:1 chroma downsampling, for the notes.
+#define QLX_PEER_DOWN "qlx filters with (-1, 9, 9, -1)/16 per direction"
+
 // A peer call that needs no context: `f(src, out)` converts the frame.
 template <class F>
 Maker direct(F f) {
@@ -82,14 +89,12 @@ const char* const kBilinear =
 const char* const kBt601 = "libyuv: BT.601 short range only (qlx asked for the same), with its own 8-bit coefficients";
 const char* const kBt601Box =
     "libyuv: BT.601 short range only (qlx asked for the same), its own 8-bit coefficients, U, V from the 2x2 "
-    "average of RGB (box); qlx takes U, V after the matrix through (-1, 9, 9, -1)/16 per direction";
+    "average of RGB (box); qlx takes U, V after the matrix, and " QLX_PEER_DOWN;
 const char* const kBox =
     "libyuv averages the chroma of two rows (box); qlx filters four rows with (-1, 9, 9, -1)/16 (centred)";
 
 void libyuv_routes(std::vector<Route>& v) {
-    const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
-        bgra{"BGRA", BT709, FULL}, x010{"X010", BT709, SHORT}, p010{"P010", BT709, SHORT},
-        ar10{"AR10", BT709, FULL};
+    const Side ar10{"AR10", BT709, FULL};
     v.insert(v.end(), {
         {nv12, bgra, "libyuv: NV12ToARGBMatrix", direct([](Frame& s, Frame& d) {
              NV12ToARGBMatrix(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0),
@@ -222,11 +227,10 @@ const char* const kZimgUp =
     "same siting (centred) and filter (Catmull-Rom); qlx rounds the chroma and clips it to the legal range "
     "after each pass, zimg keeps it in float: the largest differences are where the filter overshoots";
 const char* const kZimgDown =
-    "zimg stretches Catmull-Rom to the 2:1 ratio (8 taps); qlx filters with (-1, 9, 9, -1)/16 per direction";
+    "zimg stretches Catmull-Rom to the 2:1 ratio (8 taps); " QLX_PEER_DOWN;
 
 void zimg_routes(std::vector<Route>& v) {
-    const Side i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT}, x010{"X010", BT709, SHORT},
-        r24p{"R24P", BT709, FULL}, r30p{"R30P", BT709, FULL};
+    const Side r24p{"R24P", BT709, FULL}, r30p{"R30P", BT709, FULL};
     v.insert(v.end(), {
         {i420, r24p, "zimg: YUV 4:2:0 -> RGB planar", zimg_job, Compare::kBytes, kZimgUp},
         {i444, r24p, "zimg: YUV 4:4:4 -> RGB planar", zimg_job, Compare::kBytes, "like with like"},
@@ -328,13 +332,11 @@ PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
 
 void swscale_routes(std::vector<Route>& v) {
     av_log_set_level(AV_LOG_ERROR);
-    const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
-        bgra{"BGRA", BT709, FULL}, x010{"X010", BT709, SHORT};
     const char* const up =
         "centred chroma, Catmull-Rom, full chroma interpolation, accurate rounding; the 255 is libswscale's: a "
         "few saturated blue samples come out 0";
     const char* const down =
-        "libswscale stretches its Catmull-Rom to the 2:1 ratio; qlx filters with (-1, 9, 9, -1)/16 per direction";
+        "libswscale stretches its Catmull-Rom to the 2:1 ratio; " QLX_PEER_DOWN;
     v.insert(v.end(), {
         {nv12, bgra, "libswscale: NV12 -> BGRA", sws_job, Compare::kColourBytes, up},
         {i420, bgra, "libswscale: YUV420P -> BGRA", sws_job, Compare::kColourBytes, up},
@@ -345,7 +347,7 @@ void swscale_routes(std::vector<Route>& v) {
          "libswscale's unscaled path averages the chroma of two rows (box), as libyuv does; qlx filters four rows "
          "with (-1, 9, 9, -1)/16"},
         {nv12, i420, "libswscale: NV12 -> YUV420P", sws_job, Compare::kBytes, "like with like: plane split"},
-        {{"P010", BT709, SHORT}, x010, "libswscale: P010LE -> YUV420P10LE", sws_job, Compare::kWords,
+        {p010, x010, "libswscale: P010LE -> YUV420P10LE", sws_job, Compare::kWords,
          "like with like"},
         {x010, bgra, "libswscale: YUV420P10LE -> BGRA", sws_job, Compare::kColourBytes, up},
         {{"BGR3", BT709, FULL}, bgra, "libswscale: BGR24 -> BGRA", sws_job, Compare::kBytes, "like with like"},
