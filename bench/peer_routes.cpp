@@ -333,8 +333,12 @@ PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
 void swscale_routes(std::vector<Route>& v) {
     av_log_set_level(AV_LOG_ERROR);
     const char* const up =
-        "centred chroma, Catmull-Rom, full chroma interpolation, accurate rounding; the 255 is libswscale's: a "
-        "few saturated blue samples come out 0";
+        "centred chroma, Catmull-Rom, full chroma interpolation, accurate rounding; like zimg it keeps the "
+        "filter's overshoot that qlx clips to the legal range; the 255 is libswscale's: a few saturated blue "
+        "samples come out 0";
+    const char* const box =
+        "libswscale's unscaled path averages the chroma of two rows (box), as libyuv does; qlx filters four rows "
+        "with (-1, 9, 9, -1)/16";
     const char* const down =
         "libswscale stretches its Catmull-Rom to the 2:1 ratio; " QLX_PEER_DOWN;
     v.insert(v.end(), {
@@ -343,16 +347,18 @@ void swscale_routes(std::vector<Route>& v) {
         {i444, bgra, "libswscale: YUV444P -> BGRA", sws_job, Compare::kColourBytes, "like with like"},
         {bgra, i420, "libswscale: BGRA -> YUV420P", sws_job, Compare::kBytes, down},
         {bgra, i444, "libswscale: BGRA -> YUV444P", sws_job, Compare::kBytes, "like with like"},
-        {{"YUY2", BT709, SHORT}, i420, "libswscale: YUYV422 -> YUV420P", sws_job, Compare::kBytes,
-         "libswscale's unscaled path averages the chroma of two rows (box), as libyuv does; qlx filters four rows "
-         "with (-1, 9, 9, -1)/16"},
+        {{"YUY2", BT709, SHORT}, i420, "libswscale: YUYV422 -> YUV420P", sws_job, Compare::kBytes, box},
+        {{"UYVY", BT709, SHORT}, i420, "libswscale: UYVY422 -> YUV420P", sws_job, Compare::kBytes, box},
         {nv12, i420, "libswscale: NV12 -> YUV420P", sws_job, Compare::kBytes, "like with like: plane split"},
+        {i420, nv12, "libswscale: YUV420P -> NV12", sws_job, Compare::kBytes, "like with like: chroma interleave"},
         {p010, x010, "libswscale: P010LE -> YUV420P10LE", sws_job, Compare::kWords,
          "like with like"},
         {x010, bgra, "libswscale: YUV420P10LE -> BGRA", sws_job, Compare::kColourBytes, up},
         {{"BGR3", BT709, FULL}, bgra, "libswscale: BGR24 -> BGRA", sws_job, Compare::kBytes, "like with like"},
         {{"R565", BT709, FULL}, bgra, "libswscale: RGB565LE -> BGRA", sws_job, Compare::kBytes,
          "libswscale widens with bit replication, qlx by shifting"},
+        {{"R555", BT709, FULL}, bgra, "libswscale: RGB555LE -> BGRA", sws_job, Compare::kBytes,
+         "libswscale widens with bit replication, qlx by shifting; both ignore bit 15"},
     });
 }
 #endif  // QLX_PEER_SWSCALE
