@@ -44,9 +44,7 @@ struct Frame {
     Frame& operator=(const Frame&) = delete;
 
     uint8_t* plane(int k) const { return block + layout.offsets[k]; }
-    uint16_t* plane16(int k) const { return reinterpret_cast<uint16_t*>(plane(k)); }
     int pitch(int k) const { return layout.pitches[k]; }
-    int pitch16(int k) const { return layout.pitches[k] / 2; }  // in 16-bit samples
     bool yuv() const { return info.color_family == COLOR_FAMILY_YUV; }
 
     // Fixed-seed random samples within the frame's legal range: 8-bit YUV

@@ -41,37 +41,30 @@ Maker direct(F f) {
 using namespace libyuv;
 
 // libyuv's "ARGB" is qlx's BGRA (bytes B, G, R, A); its chroma planes come
-// U before V, as in the host order of I420, I444 and X010.
-template <class Fn>
-Maker yuv_to_argb(Fn fn, const YuvConstants* k) {
-    return direct([fn, k](Frame& s, Frame& d) {
-        fn(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0), d.pitch(0), k,
-           int(kW), int(kH));
+// U before V, as in the host order of I420, I444 and X010; 16-bit strides
+// count samples.
+template <class T>
+T* samples(const Frame& f, int k) { return reinterpret_cast<T*>(f.plane(k)); }
+template <class T>
+int stride(const Frame& f, int k) { return f.pitch(k) / int(sizeof(T)); }
+
+// Three YUV planes of T to one packed plane; `extra` are the function's
+// arguments after the height (a filter mode).
+template <class T, class Fn, class... Extra>
+Maker planar_to_packed(Fn fn, const YuvConstants* k, Extra... extra) {
+    return direct([=](Frame& s, Frame& d) {
+        fn(samples<T>(s, 0), stride<T>(s, 0), samples<T>(s, 1), stride<T>(s, 1), samples<T>(s, 2), stride<T>(s, 2),
+           d.plane(0), d.pitch(0), k, int(kW), int(kH), extra...);
     });
 }
+// One packed plane to three 8-bit planes.
 template <class Fn>
-Maker yuv16_to_packed(Fn fn, const YuvConstants* k) {
-    return direct([fn, k](Frame& s, Frame& d) {
-        fn(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), s.plane16(2), s.pitch16(2), d.plane(0), d.pitch(0),
-           k, int(kW), int(kH));
-    });
-}
-template <class Fn>
-Maker yuv16_to_packed_filter(Fn fn, const YuvConstants* k) {
-    return direct([fn, k](Frame& s, Frame& d) {
-        fn(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), s.plane16(2), s.pitch16(2), d.plane(0), d.pitch(0),
-           k, int(kW), int(kH), kFilterBilinear);
-    });
-}
-template <class Fn>
-Maker argb_to_yuv(Fn fn) {
+Maker packed_to_planar(Fn fn) {
     return direct([fn](Frame& s, Frame& d) {
         fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), d.plane(1), d.pitch(1), d.plane(2), d.pitch(2), int(kW),
            int(kH));
     });
 }
-template <class Fn>
-Maker packed_to_i420(Fn fn) { return argb_to_yuv(fn); }
 template <class Fn>
 Maker packed_to_packed(Fn fn) {
     return direct([fn](Frame& s, Frame& d) { fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), int(kW), int(kH)); });
@@ -101,22 +94,20 @@ void libyuv_routes(std::vector<Route>& v) {
                               &kYuvH709Constants, int(kW), int(kH));
          }),
          Compare::kColourBytes, kPoint},
-        {i420, bgra, "libyuv: I420ToARGBMatrix", yuv_to_argb(I420ToARGBMatrix, &kYuvH709Constants),
+        {i420, bgra, "libyuv: I420ToARGBMatrix", planar_to_packed<uint8_t>(I420ToARGBMatrix, &kYuvH709Constants),
          Compare::kColourBytes, kPoint},
-        {i420, bgra, "libyuv: I420ToARGBMatrixFilter (bilinear)", direct([](Frame& s, Frame& d) {
-             I420ToARGBMatrixFilter(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2),
-                                    d.plane(0), d.pitch(0), &kYuvH709Constants, int(kW), int(kH), kFilterBilinear);
-         }),
+        {i420, bgra, "libyuv: I420ToARGBMatrixFilter (bilinear)",
+         planar_to_packed<uint8_t>(I420ToARGBMatrixFilter, &kYuvH709Constants, kFilterBilinear),
          Compare::kColourBytes, kBilinear},
-        {i444, bgra, "libyuv: I444ToARGBMatrix", yuv_to_argb(I444ToARGBMatrix, &kYuvH709Constants),
+        {i444, bgra, "libyuv: I444ToARGBMatrix", planar_to_packed<uint8_t>(I444ToARGBMatrix, &kYuvH709Constants),
          Compare::kColourBytes, "no chroma resampling, the matrix alone: " QLX_PEER_B_WEIGHT},
-        {{"BGRA", BT601, FULL}, {"I420", BT601, SHORT}, "libyuv: ARGBToI420", argb_to_yuv(ARGBToI420),
+        {{"BGRA", BT601, FULL}, {"I420", BT601, SHORT}, "libyuv: ARGBToI420", packed_to_planar(ARGBToI420),
          Compare::kBytes, kBt601Box},
-        {{"BGRA", BT601, FULL}, {"I444", BT601, SHORT}, "libyuv: ARGBToI444", argb_to_yuv(ARGBToI444),
+        {{"BGRA", BT601, FULL}, {"I444", BT601, SHORT}, "libyuv: ARGBToI444", packed_to_planar(ARGBToI444),
          Compare::kBytes, kBt601},
-        {{"YUY2", BT709, SHORT}, i420, "libyuv: YUY2ToI420", packed_to_i420(YUY2ToI420), Compare::kBytes,
+        {{"YUY2", BT709, SHORT}, i420, "libyuv: YUY2ToI420", packed_to_planar(YUY2ToI420), Compare::kBytes,
          kBox},
-        {{"UYVY", BT709, SHORT}, i420, "libyuv: UYVYToI420", packed_to_i420(UYVYToI420), Compare::kBytes,
+        {{"UYVY", BT709, SHORT}, i420, "libyuv: UYVYToI420", packed_to_planar(UYVYToI420), Compare::kBytes,
          kBox},
         {nv12, i420, "libyuv: NV12ToI420", direct([](Frame& s, Frame& d) {
              NV12ToI420(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0), d.plane(1),
@@ -129,20 +120,24 @@ void libyuv_routes(std::vector<Route>& v) {
          }),
          Compare::kBytes, "like with like: chroma interleave"},
         {p010, x010, "libyuv: P010ToI010", direct([](Frame& s, Frame& d) {
-             P010ToI010(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), d.plane16(0), d.pitch16(0),
-                        d.plane16(1), d.pitch16(1), d.plane16(2), d.pitch16(2), int(kW), int(kH));
+             using W = uint16_t;
+             P010ToI010(samples<W>(s, 0), stride<W>(s, 0), samples<W>(s, 1), stride<W>(s, 1), samples<W>(d, 0),
+                        stride<W>(d, 0), samples<W>(d, 1), stride<W>(d, 1), samples<W>(d, 2), stride<W>(d, 2), int(kW),
+                        int(kH));
          }),
          Compare::kWords, "like with like: MSB- to LSB-aligned 10-bit samples"},
-        {x010, ar10, "libyuv: I010ToAR30Matrix", yuv16_to_packed(I010ToAR30Matrix, &kYuvH709Constants),
+        {x010, ar10, "libyuv: I010ToAR30Matrix", planar_to_packed<uint16_t>(I010ToAR30Matrix, &kYuvH709Constants),
          Compare::kAr10VsAr30, QLX_PEER_AR30 "libyuv point-samples chroma; " QLX_PEER_B_WEIGHT},
         {x010, ar10, "libyuv: I010ToAR30MatrixFilter (bilinear)",
-         yuv16_to_packed_filter(I010ToAR30MatrixFilter, &kYuvH709Constants), Compare::kAr10VsAr30,
+         planar_to_packed<uint16_t>(I010ToAR30MatrixFilter, &kYuvH709Constants, kFilterBilinear),
+         Compare::kAr10VsAr30,
          QLX_PEER_AR30 "bilinear against Catmull-Rom chroma; " QLX_PEER_B_WEIGHT},
-        {x010, bgra, "libyuv: I010ToARGBMatrix", yuv16_to_packed(I010ToARGBMatrix, &kYuvH709Constants),
+        {x010, bgra, "libyuv: I010ToARGBMatrix", planar_to_packed<uint16_t>(I010ToARGBMatrix, &kYuvH709Constants),
          Compare::kColourBytes, kPoint},
         {p010, ar10, "libyuv: P010ToAR30Matrix", direct([](Frame& s, Frame& d) {
-             P010ToAR30Matrix(s.plane16(0), s.pitch16(0), s.plane16(1), s.pitch16(1), d.plane(0), d.pitch(0),
-                              &kYuvH709Constants, int(kW), int(kH));
+             using W = uint16_t;
+             P010ToAR30Matrix(samples<W>(s, 0), stride<W>(s, 0), samples<W>(s, 1), stride<W>(s, 1), d.plane(0),
+                              d.pitch(0), &kYuvH709Constants, int(kW), int(kH));
          }),
          Compare::kAr10VsAr30, QLX_PEER_AR30 "libyuv point-samples chroma; " QLX_PEER_B_WEIGHT},
         {{"BGR3", BT709, FULL}, bgra, "libyuv: RGB24ToARGB", packed_to_packed(RGB24ToARGB), Compare::kBytes,
