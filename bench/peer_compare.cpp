@@ -4,13 +4,13 @@
 // one slice and on all threads, and through the peer on one thread; a time
 // is the fastest of several rounds that run all three in turn (the least
 // disturbed by other work on the machine), and the outputs are compared
-// sample by sample.  Prints
-// one Markdown table.
+// sample by sample.  Prints one Markdown table.
 //
 //   qlx_peer_bench [--reps N] [--filter TEXT]
 //
-// --filter keeps the routes whose route, peer or function names contain
-// TEXT.  A route is one entry of the table in routes() below.
+// --reps sets the rounds (15); --filter keeps the routes whose route or
+// peer names contain TEXT.  A route is one entry of routes() in
+// peer_routes.cpp.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
