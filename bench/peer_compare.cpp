@@ -186,7 +186,7 @@ void print(const std::vector<Row>& rows, int reps) {
                 "peers on one thread.\n\n",
                 peer_versions().c_str(), cpu_model().c_str(), unsigned(kW), unsigned(kH), reps,
                 std::max(1u, std::thread::hardware_concurrency()));
-    std::printf("| route | peer: function | qlx ms (1 slice) | qlx ms (all) | peer ms | qlx 1 slice / peer "
+    std::printf("| route | peer: function | qlx ms (1 slice) | qlx ms (all threads) | peer ms | qlx 1 slice / peer "
                 "| max diff | mean diff | note |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Row& r : rows) {
