@@ -82,7 +82,7 @@ const char* const kBilinear =
 const char* const kBt601 = "libyuv: BT.601 short range only (qlx asked for the same), with its own 8-bit coefficients";
 const char* const kBt601Box =
     "libyuv: BT.601 short range only (qlx asked for the same), its own 8-bit coefficients, U, V from the 2x2 "
-    "average of RGB (box); qlx takes U, V after the matrix, and " QLX_PEER_DOWN;
+    "average of RGB (box); qlx takes U, V after the matrix and filters them with (-1, 9, 9, -1)/16 per direction";
 const char* const kBox =
     "libyuv averages the chroma of two rows (box); qlx filters four rows with (-1, 9, 9, -1)/16 (centred)";
 
