@@ -1,0 +1,399 @@
+// The routes of the peer comparison, one entry each, and the adapters that
+// run a peer on the comparison's frames.  A peer's section is compiled only
+// when the build found it (QLX_PEER_LIBYUV, QLX_PEER_ZIMG, QLX_PEER_SWSCALE).
+#include "peer_frames.h"
+
+#if QLX_PEER_LIBYUV
+#include <libyuv.h>
+#include <libyuv/version.h>
+#endif
+#if QLX_PEER_ZIMG
+#include <zimg.h>
+#endif
+#if QLX_PEER_SWSCALE
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+#endif
+
+namespace qlx_peer {
+namespace {
+
+[[maybe_unused]] constexpr int32_t BT601 = MATRIX_SMPTE170M, BT709 = MATRIX_BT709;
+
+// The sides most routes use: YUV in BT.709 short range, RGB in full range.
+[[maybe_unused]] const Side nv12{"NV12", BT709, SHORT}, i420{"I420", BT709, SHORT}, i444{"I444", BT709, SHORT},
+    x010{"X010", BT709, SHORT}, p010{"P010", BT709, SHORT}, bgra{"BGRA", BT709, FULL};
+
+// qlx's 2:1 chroma downsampling, for the notes.
+#define QLX_PEER_DOWN "qlx filters with (-1, 9, 9, -1)/16 per direction"
+
+// A peer call that needs no context: `f(src, out)` converts the frame.
+template <class F>
+Maker direct(F f) {
+    return [f](Frame& s, Frame& d, std::string&) { return PeerJob{[f, &s, &d] { f(s, d); }, nullptr}; };
+}
+
+#if QLX_PEER_LIBYUV
+using namespace libyuv;
+
+// libyuv's "ARGB" is qlx's BGRA (bytes B, G, R, A); its chroma planes come
+// U before V, as in the host order of I420, I444 and X010; 16-bit strides
+// count samples.
+template <class T>
+T* samples(const Frame& f, int k) { return reinterpret_cast<T*>(f.plane(k)); }
+template <class T>
+int stride(const Frame& f, int k) { return f.pitch(k) / int(sizeof(T)); }
+
+// Three YUV planes of T to one packed plane; `extra` are the function's
+// arguments after the height (a filter mode).
+template <class T, class Fn, class... Extra>
+Maker planar_to_packed(Fn fn, const YuvConstants* k, Extra... extra) {
+    return direct([=](Frame& s, Frame& d) {
+        fn(samples<T>(s, 0), stride<T>(s, 0), samples<T>(s, 1), stride<T>(s, 1), samples<T>(s, 2), stride<T>(s, 2),
+           d.plane(0), d.pitch(0), k, int(kW), int(kH), extra...);
+    });
+}
+// One packed plane to three 8-bit planes.
+template <class Fn>
+Maker packed_to_planar(Fn fn) {
+    return direct([fn](Frame& s, Frame& d) {
+        fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), d.plane(1), d.pitch(1), d.plane(2), d.pitch(2), int(kW),
+           int(kH));
+    });
+}
+template <class Fn>
+Maker packed_to_packed(Fn fn) {
+    return direct([fn](Frame& s, Frame& d) { fn(s.plane(0), s.pitch(0), d.plane(0), d.pitch(0), int(kW), int(kH)); });
+}
+
+// What the rows' notes say more than once.
+#define QLX_PEER_B_WEIGHT "libyuv's BT.709 U -> B weight is 2.0, not 2.112 (saturated blue differs)"
+#define QLX_PEER_AR30 "AR30 is the other bit order (B, G, R at bits 0, 10, 20, alpha 30-31; qlx AR10: R, G, B at " \
+    "2, 12, 22, alpha 0-1): compared field by field, in 10-bit codes; "
+const char* const kPoint =
+    "libyuv repeats each chroma sample over its 2x2 pixels (point sampling), qlx interpolates (Catmull-Rom, "
+    "centred), so random chroma differs widely; " QLX_PEER_B_WEIGHT;
+const char* const kBilinear =
+    "libyuv interpolates chroma bilinearly, qlx with Catmull-Rom (both centred); " QLX_PEER_B_WEIGHT;
+const char* const kBt601 = "libyuv: BT.601 short range only (qlx asked for the same), with its own 8-bit coefficients";
+const char* const kBt601Box =
+    "libyuv: BT.601 short range only (qlx asked for the same), its own 8-bit coefficients, U, V from the 2x2 "
+    "average of RGB (box); qlx takes U, V after the matrix and filters them with (-1, 9, 9, -1)/16 per direction";
+const char* const kBox =
+    "libyuv averages the chroma of two rows (box); qlx filters four rows with (-1, 9, 9, -1)/16 (centred)";
+
+void libyuv_routes(std::vector<Route>& v) {
+    const Side ar10{"AR10", BT709, FULL};
+    v.insert(v.end(), {
+        {nv12, bgra, "libyuv: NV12ToARGBMatrix", direct([](Frame& s, Frame& d) {
+             NV12ToARGBMatrix(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0),
+                              &kYuvH709Constants, int(kW), int(kH));
+         }),
+         Compare::kColourBytes, kPoint},
+        {i420, bgra, "libyuv: I420ToARGBMatrix", planar_to_packed<uint8_t>(I420ToARGBMatrix, &kYuvH709Constants),
+         Compare::kColourBytes, kPoint},
+        {i420, bgra, "libyuv: I420ToARGBMatrixFilter (bilinear)",
+         planar_to_packed<uint8_t>(I420ToARGBMatrixFilter, &kYuvH709Constants, kFilterBilinear),
+         Compare::kColourBytes, kBilinear},
+        {i444, bgra, "libyuv: I444ToARGBMatrix", planar_to_packed<uint8_t>(I444ToARGBMatrix, &kYuvH709Constants),
+         Compare::kColourBytes, "no chroma resampling, the matrix alone: " QLX_PEER_B_WEIGHT},
+        {{"I444", BT709, FULL}, bgra, "libyuv: I444ToARGBMatrix (full range)",
+         planar_to_packed<uint8_t>(I444ToARGBMatrix, &kYuvF709Constants), Compare::kColourBytes,
+         "full-range YUV: qlx runs one colour stage; no chroma resampling"},
+        {{"BGRA", BT601, FULL}, {"I420", BT601, SHORT}, "libyuv: ARGBToI420", packed_to_planar(ARGBToI420),
+         Compare::kBytes, kBt601Box},
+        {{"BGRA", BT601, FULL}, {"I444", BT601, SHORT}, "libyuv: ARGBToI444", packed_to_planar(ARGBToI444),
+         Compare::kBytes, kBt601},
+        {{"YUY2", BT709, SHORT}, i420, "libyuv: YUY2ToI420", packed_to_planar(YUY2ToI420), Compare::kBytes,
+         kBox},
+        {{"UYVY", BT709, SHORT}, i420, "libyuv: UYVYToI420", packed_to_planar(UYVYToI420), Compare::kBytes,
+         kBox},
+        {nv12, i420, "libyuv: NV12ToI420", direct([](Frame& s, Frame& d) {
+             NV12ToI420(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), d.plane(0), d.pitch(0), d.plane(1),
+                        d.pitch(1), d.plane(2), d.pitch(2), int(kW), int(kH));
+         }),
+         Compare::kBytes, "like with like: plane split"},
+        {i420, nv12, "libyuv: I420ToNV12", direct([](Frame& s, Frame& d) {
+             I420ToNV12(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0),
+                        d.pitch(0), d.plane(1), d.pitch(1), int(kW), int(kH));
+         }),
+         Compare::kBytes, "like with like: chroma interleave"},
+        {p010, x010, "libyuv: P010ToI010", direct([](Frame& s, Frame& d) {
+             using W = uint16_t;
+             P010ToI010(samples<W>(s, 0), stride<W>(s, 0), samples<W>(s, 1), stride<W>(s, 1), samples<W>(d, 0),
+                        stride<W>(d, 0), samples<W>(d, 1), stride<W>(d, 1), samples<W>(d, 2), stride<W>(d, 2), int(kW),
+                        int(kH));
+         }),
+         Compare::kWords, "like with like: MSB- to LSB-aligned 10-bit samples"},
+        {x010, ar10, "libyuv: I010ToAR30Matrix", planar_to_packed<uint16_t>(I010ToAR30Matrix, &kYuvH709Constants),
+         Compare::kAr10VsAr30, QLX_PEER_AR30 "libyuv point-samples chroma; " QLX_PEER_B_WEIGHT},
+        {x010, ar10, "libyuv: I010ToAR30MatrixFilter (bilinear)",
+         planar_to_packed<uint16_t>(I010ToAR30MatrixFilter, &kYuvH709Constants, kFilterBilinear),
+         Compare::kAr10VsAr30,
+         QLX_PEER_AR30 "bilinear against Catmull-Rom chroma; " QLX_PEER_B_WEIGHT},
+        {x010, bgra, "libyuv: I010ToARGBMatrix", planar_to_packed<uint16_t>(I010ToARGBMatrix, &kYuvH709Constants),
+         Compare::kColourBytes, kPoint},
+        {p010, ar10, "libyuv: P010ToAR30Matrix", direct([](Frame& s, Frame& d) {
+             using W = uint16_t;
+             P010ToAR30Matrix(samples<W>(s, 0), stride<W>(s, 0), samples<W>(s, 1), stride<W>(s, 1), d.plane(0),
+                              d.pitch(0), &kYuvH709Constants, int(kW), int(kH));
+         }),
+         Compare::kAr10VsAr30, QLX_PEER_AR30 "libyuv point-samples chroma; " QLX_PEER_B_WEIGHT},
+        {{"BGR3", BT709, FULL}, bgra, "libyuv: RGB24ToARGB", packed_to_packed(RGB24ToARGB), Compare::kBytes,
+         "like with like (bytes B, G, R)"},
+        {{"R565", BT709, FULL}, bgra, "libyuv: RGB565ToARGB", packed_to_packed(RGB565ToARGB), Compare::kBytes,
+         "libyuv widens with bit replication (31 -> 255), qlx by shifting (31 -> 248)"},
+        {{"R555", BT709, FULL}, bgra, "libyuv: ARGB1555ToARGB", packed_to_packed(ARGB1555ToARGB),
+         Compare::kColourBytes,
+         "libyuv takes alpha from bit 15 (qlx ignores the bit: alpha left out) and widens with bit replication, "
+         "qlx by shifting"},
+        {i420, i420, "libyuv: I420Copy", direct([](Frame& s, Frame& d) {
+             I420Copy(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), d.plane(0), d.pitch(0),
+                      d.plane(1), d.pitch(1), d.plane(2), d.pitch(2), int(kW), int(kH));
+         }),
+         Compare::kBytes, "copy"},
+        {bgra, bgra, "libyuv: ARGBCopy", packed_to_packed(ARGBCopy), Compare::kBytes, "copy"},
+    });
+}
+#endif  // QLX_PEER_LIBYUV
+
+
+#if QLX_PEER_ZIMG
+// zimg converts planar frames only: planes Y, U, V or R, G, B, as in the
+// host order of I420, I444, X010, R24P and R30P.  The format comes from the
+// frame's own description; chroma is taken as centred, like qlx's default
+// phases, and resampled with Catmull-Rom (bicubic b 0, c 0.5), qlx's
+// default filter; no dithering.
+zimg_image_format zimg_format(const Frame& f) {
+    zimg_image_format z;
+    zimg_image_format_default(&z, ZIMG_API_VERSION);
+    z.width = kW;
+    z.height = kH;
+    z.pixel_type = f.info.bit_depth > 8 ? ZIMG_PIXEL_WORD : ZIMG_PIXEL_BYTE;
+    z.subsample_w = f.info.chroma_format == CHROMA_420 || f.info.chroma_format == CHROMA_422 ? 1 : 0;
+    z.subsample_h = f.info.chroma_format == CHROMA_420 ? 1 : 0;
+    z.color_family = f.yuv() ? ZIMG_COLOR_YUV : ZIMG_COLOR_RGB;
+    z.matrix_coefficients =
+        f.yuv() ? zimg_matrix_coefficients_e(f.frame.colorimetry.matrix_coefficients) : ZIMG_MATRIX_RGB;
+    z.transfer_characteristics = ZIMG_TRANSFER_BT709;
+    z.color_primaries = ZIMG_PRIMARIES_BT709;
+    z.depth = f.info.bit_depth;
+    z.pixel_range = f.frame.colorimetry.signal_range == FULL ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
+    z.chroma_location = ZIMG_CHROMA_CENTER;
+    return z;
+}
+
+std::string zimg_error() {
+    char text[256] = {};
+    zimg_get_last_error(text, sizeof text);
+    return text;
+}
+
+PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
+    const zimg_image_format a = zimg_format(s), b = zimg_format(d);
+    zimg_graph_builder_params params;
+    zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
+    params.resample_filter_uv = ZIMG_RESIZE_BICUBIC;
+    params.filter_param_a_uv = 0.0;
+    params.filter_param_b_uv = 0.5;
+    params.dither_type = ZIMG_DITHER_NONE;
+    std::shared_ptr<zimg_filter_graph> graph(zimg_filter_graph_build(&a, &b, &params), zimg_filter_graph_free);
+    size_t tmp_size = 0;
+    if (!graph || zimg_filter_graph_get_tmp_size(graph.get(), &tmp_size)) {
+        error = zimg_error();
+        return {};
+    }
+    std::shared_ptr<void> tmp(std::aligned_alloc(64, (tmp_size + 63) / 64 * 64), std::free);
+    zimg_image_buffer_const in{};
+    zimg_image_buffer out{};
+    in.version = out.version = ZIMG_API_VERSION;
+    for (int k = 0; k < 3; ++k) {
+        in.plane[k] = {s.plane(k), s.pitch(k), ZIMG_BUFFER_MAX};
+        out.plane[k] = {d.plane(k), d.pitch(k), ZIMG_BUFFER_MAX};
+    }
+    return {[graph, tmp, in, out] {
+                zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), nullptr, nullptr, nullptr, nullptr);
+            },
+            graph};
+}
+
+const char* const kZimgUp =
+    "same siting (centred) and filter (Catmull-Rom); qlx rounds the chroma and clips it to the legal range "
+    "after each pass, zimg keeps it in float: the largest differences are where the filter overshoots";
+const char* const kZimgDown =
+    "zimg stretches Catmull-Rom to the 2:1 ratio (8 taps); " QLX_PEER_DOWN;
+
+void zimg_routes(std::vector<Route>& v) {
+    const Side r24p{"R24P", BT709, FULL}, r30p{"R30P", BT709, FULL};
+    v.insert(v.end(), {
+        {i420, r24p, "zimg: YUV 4:2:0 -> RGB planar", zimg_job, Compare::kBytes, kZimgUp},
+        {i444, r24p, "zimg: YUV 4:4:4 -> RGB planar", zimg_job, Compare::kBytes, "like with like"},
+        {r24p, i444, "zimg: RGB planar -> YUV 4:4:4", zimg_job, Compare::kBytes, "like with like"},
+        {r24p, i420, "zimg: RGB planar -> YUV 4:2:0", zimg_job, Compare::kBytes,
+         kZimgDown},
+        {i420, i444, "zimg: chroma 4:2:0 -> 4:4:4", zimg_job, Compare::kBytes, kZimgUp},
+        {i444, i420, "zimg: chroma 4:4:4 -> 4:2:0", zimg_job, Compare::kBytes,
+         kZimgDown},
+        {x010, r30p, "zimg: YUV 4:2:0 10-bit -> RGB planar 10-bit", zimg_job, Compare::kWords, kZimgUp},
+        {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dithering"},
+        {i420, x010, "zimg: depth 8 -> 10 bits", zimg_job, Compare::kWords, "like with like"},
+    });
+}
+#endif  // QLX_PEER_ZIMG
+
+#if QLX_PEER_SWSCALE
+// libswscale reads and writes the host plane order of every FOURCC here.
+AVPixelFormat av_format(const char* fc) {
+    static const struct {
+        const char* fourcc;
+        AVPixelFormat av;
+    } kMap[] = {{"NV12", AV_PIX_FMT_NV12},        {"I420", AV_PIX_FMT_YUV420P},   {"I444", AV_PIX_FMT_YUV444P},
+                {"BGRA", AV_PIX_FMT_BGRA},        {"YUY2", AV_PIX_FMT_YUYV422},   {"UYVY", AV_PIX_FMT_UYVY422},
+                {"P010", AV_PIX_FMT_P010LE},      {"X010", AV_PIX_FMT_YUV420P10LE}, {"BGR3", AV_PIX_FMT_BGR24},
+                {"R565", AV_PIX_FMT_RGB565LE},    {"R555", AV_PIX_FMT_RGB555LE}};
+    for (const auto& m : kMap)
+        if (!std::strcmp(m.fourcc, fc)) return m.av;
+    return AV_PIX_FMT_NONE;
+}
+
+int sws_matrix(int32_t m) {
+    switch (m) {
+    case MATRIX_BT709: return SWS_CS_ITU709;
+    case MATRIX_BT2020_NCL: return SWS_CS_BT2020;
+    default: return SWS_CS_ITU601;
+    }
+}
+
+// Bicubic Catmull-Rom (B 0, C 0.5), accurate rounding, full chroma
+// interpolation, chroma centred (128/256 of a luma sample in both
+// directions), one thread.
+PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
+    const char* sf = reinterpret_cast<const char*>(&s.layout.fourcc);
+    const char* df = reinterpret_cast<const char*>(&d.layout.fourcc);
+    const std::string sfc(sf, 4), dfc(df, 4);
+    const AVPixelFormat a = av_format(sfc.c_str()), b = av_format(dfc.c_str());
+    std::shared_ptr<SwsContext> ctx(sws_alloc_context(), sws_freeContext);
+    if (a == AV_PIX_FMT_NONE || b == AV_PIX_FMT_NONE || !ctx) {
+        error = "no libswscale format";
+        return {};
+    }
+    SwsContext* c = ctx.get();
+    av_opt_set_int(c, "srcw", kW, 0);
+    av_opt_set_int(c, "srch", kH, 0);
+    av_opt_set_int(c, "src_format", a, 0);
+    av_opt_set_int(c, "dstw", kW, 0);
+    av_opt_set_int(c, "dsth", kH, 0);
+    av_opt_set_int(c, "dst_format", b, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
+    av_opt_set_double(c, "param0", 0.0, 0);
+    av_opt_set_double(c, "param1", 0.5, 0);
+    av_opt_set_int(c, "threads", 1, 0);
+    // Chroma positions in 1/256 of a luma sample: 128 (centred) along a
+    // subsampled direction, 0 along a full-resolution one.
+    const auto pos = [](const Frame& f, bool vertical) {
+        const uint32_t cf = f.info.chroma_format;
+        const bool sub = vertical ? cf == CHROMA_420 : cf == CHROMA_420 || cf == CHROMA_422;
+        return f.yuv() && sub ? 128 : 0;
+    };
+    av_opt_set_int(c, "src_h_chr_pos", pos(s, false), 0);
+    av_opt_set_int(c, "src_v_chr_pos", pos(s, true), 0);
+    av_opt_set_int(c, "dst_h_chr_pos", pos(d, false), 0);
+    av_opt_set_int(c, "dst_v_chr_pos", pos(d, true), 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+        error = "sws_init_context failed";
+        return {};
+    }
+    const int32_t matrix = s.yuv() ? s.frame.colorimetry.matrix_coefficients : d.frame.colorimetry.matrix_coefficients;
+    const int* table = sws_getCoefficients(sws_matrix(matrix));
+    const int src_full = !s.yuv() || s.frame.colorimetry.signal_range == FULL;
+    const int dst_full = !d.yuv() || d.frame.colorimetry.signal_range == FULL;
+    sws_setColorspaceDetails(c, table, src_full, table, dst_full, 0, 1 << 16, 1 << 16);
+    struct Planes {
+        const uint8_t* in[4] = {};
+        uint8_t* out[4] = {};
+        int in_pitch[4] = {}, out_pitch[4] = {};
+    } p;
+    for (int k = 0; k < s.layout.plane_count; ++k) {
+        p.in[k] = s.plane(k);
+        p.in_pitch[k] = s.pitch(k);
+    }
+    for (int k = 0; k < d.layout.plane_count; ++k) {
+        p.out[k] = d.plane(k);
+        p.out_pitch[k] = d.pitch(k);
+    }
+    return {[ctx, p] { sws_scale(ctx.get(), p.in, p.in_pitch, 0, int(kH), p.out, p.out_pitch); }, ctx};
+}
+
+void swscale_routes(std::vector<Route>& v) {
+    av_log_set_level(AV_LOG_ERROR);
+    const char* const up =
+        "centred chroma, Catmull-Rom, full chroma interpolation, accurate rounding; like zimg it keeps the "
+        "filter's overshoot that qlx clips to the legal range; the 255 is libswscale's: a few saturated blue "
+        "samples come out 0";
+    const char* const box =
+        "libswscale's unscaled path averages the chroma of two rows (box), as libyuv does; qlx filters four rows "
+        "with (-1, 9, 9, -1)/16";
+    const char* const down =
+        "libswscale stretches its Catmull-Rom to the 2:1 ratio; " QLX_PEER_DOWN;
+    v.insert(v.end(), {
+        {nv12, bgra, "libswscale: NV12 -> BGRA", sws_job, Compare::kColourBytes, up},
+        {i420, bgra, "libswscale: YUV420P -> BGRA", sws_job, Compare::kColourBytes, up},
+        {i444, bgra, "libswscale: YUV444P -> BGRA", sws_job, Compare::kColourBytes, "like with like"},
+        {bgra, i420, "libswscale: BGRA -> YUV420P", sws_job, Compare::kBytes, down},
+        {bgra, i444, "libswscale: BGRA -> YUV444P", sws_job, Compare::kBytes, "like with like"},
+        {{"YUY2", BT709, SHORT}, i420, "libswscale: YUYV422 -> YUV420P", sws_job, Compare::kBytes, box},
+        {{"UYVY", BT709, SHORT}, i420, "libswscale: UYVY422 -> YUV420P", sws_job, Compare::kBytes, box},
+        {nv12, i420, "libswscale: NV12 -> YUV420P", sws_job, Compare::kBytes, "like with like: plane split"},
+        {i420, nv12, "libswscale: YUV420P -> NV12", sws_job, Compare::kBytes, "like with like: chroma interleave"},
+        {p010, x010, "libswscale: P010LE -> YUV420P10LE", sws_job, Compare::kWords,
+         "like with like"},
+        {x010, bgra, "libswscale: YUV420P10LE -> BGRA", sws_job, Compare::kColourBytes, up},
+        {{"BGR3", BT709, FULL}, bgra, "libswscale: BGR24 -> BGRA", sws_job, Compare::kBytes, "like with like"},
+        {{"R565", BT709, FULL}, bgra, "libswscale: RGB565LE -> BGRA", sws_job, Compare::kBytes,
+         "libswscale widens with bit replication, qlx by shifting"},
+        {{"R555", BT709, FULL}, bgra, "libswscale: RGB555LE -> BGRA", sws_job, Compare::kBytes,
+         "libswscale widens with bit replication, qlx by shifting; both ignore bit 15"},
+    });
+}
+#endif  // QLX_PEER_SWSCALE
+
+}  // namespace
+
+std::string peer_versions() {
+    std::string v;
+#if QLX_PEER_LIBYUV
+    v += "libyuv " + std::to_string(LIBYUV_VERSION);
+#endif
+#if QLX_PEER_ZIMG
+    unsigned major = 0, minor = 0, micro = 0;
+    zimg_get_version_info(&major, &minor, &micro);
+    v += (v.empty() ? "" : ", ") + std::string("zimg ") + std::to_string(major) + "." + std::to_string(minor) + "." +
+         std::to_string(micro);
+#endif
+#if QLX_PEER_SWSCALE
+    const unsigned sv = swscale_version();
+    v += (v.empty() ? "" : ", ") + std::string("libswscale ") + std::to_string(sv >> 16) + "." +
+         std::to_string((sv >> 8) & 255) + "." + std::to_string(sv & 255);
+#endif
+    return v;
+}
+
+std::vector<Route> routes() {
+    std::vector<Route> v;
+#if QLX_PEER_LIBYUV
+    libyuv_routes(v);
+#endif
+#if QLX_PEER_ZIMG
+    zimg_routes(v);
+#endif
+#if QLX_PEER_SWSCALE
+    swscale_routes(v);
+#endif
+    return v;
+}
+
+}  // namespace qlx_peer
