@@ -16,7 +16,8 @@ using namespace qlx;
 
 constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
 constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
-constexpr double ha = 0.17883277, hb = 1.0 - 4.0 * ha, hc = 0.5 - ha * std::log(4.0 * ha);
+constexpr double ha = 0.17883277, hb = 1.0 - 4.0 * ha;
+inline const double hc = 0.5 - ha * std::log(4.0 * ha);
 
 // Linear light (1 = 10000 cd/m2) to PQ; no light below 0.
 inline double pq(double y) {
