@@ -129,6 +129,10 @@ void qlx_hdr_lut_destroy(qlx_allocate_fn allocate, qlx_deallocate_fn deallocate,
     *lut = nullptr;
 }
 
+qlx_hdr_table_view_t qlx_hdr_table_view(const qlx_hdr_lut_t* t) {
+    return {t->linear.data(), t->gain.data(), t->encode.data()};
+}
+
 // ---------------------------------------------------------------------------
 // Table builders.
 // ---------------------------------------------------------------------------

@@ -73,6 +73,16 @@ struct qlx_hdr_lut_t {
     std::vector<uint16_t> sdr_to_pq;  // entries (kind 4)
 };
 
+// The kind 1 and 2 tables as plain arrays.  The SIMD appliers read them
+// through this baseline function, so that no container code is compiled
+// (and possibly shared) for a tier.
+struct qlx_hdr_table_view_t {
+    const float* linear;
+    const float* gain;
+    const uint16_t* encode;
+};
+qlx_hdr_table_view_t qlx_hdr_table_view(const qlx_hdr_lut_t* lut);
+
 // The default weights: BT.2020's 0.2627, 0.678, 0.0593 as single-precision
 // values widened to double.
 constexpr double kHdrDefaultKr = double(0.2627f);

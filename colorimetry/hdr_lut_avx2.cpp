@@ -15,11 +15,12 @@ __attribute__((target("avx2,fma"))) void qlx_hdr_apply_tables_avx2(const qlx_hdr
                  kb = _mm256_set1_ps(float(t->kb));
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(float(kHdrIndexMax));
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const float* linear = t->linear.data();
-    const float* gain = t->gain.data();
+    const qlx_hdr_table_view_t view = qlx_hdr_table_view(t);
+    const float* linear = view.linear;
+    const float* gain = view.gain;
     // The encode table holds one element past index 0xFFFFF, so a 32-bit
     // gather at any index stays inside it.
-    const int* encode = reinterpret_cast<const int*>(t->encode.data());
+    const int* encode = reinterpret_cast<const int*>(view.encode);
     for (int32_t i = 0; i < n; i += 8) {
         __m256 l[3];
         for (int c = 0; c < 3; ++c) {

@@ -9,9 +9,10 @@ namespace qlx::sse {
 void qlx_hdr_apply_tables_sse(const qlx_hdr_lut_t* t, uint16_t* const* rows, int32_t n) {
     const __m128 kr = _mm_set1_ps(float(t->kr)), kg = _mm_set1_ps(float(t->kg)), kb = _mm_set1_ps(float(t->kb));
     const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(float(kHdrIndexMax));
-    const float* linear = t->linear.data();
-    const float* gain = t->gain.data();
-    const uint16_t* encode = t->encode.data();
+    const qlx_hdr_table_view_t view = qlx_hdr_table_view(t);
+    const float* linear = view.linear;
+    const float* gain = view.gain;
+    const uint16_t* encode = view.encode;
     // Rounded to nearest even after limiting to [0, 0xFFFFF] in float (a
     // NaN takes the low end: MAXPS returns its second operand).
     auto index = [&](__m128 v) { return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, zero), top)); };
