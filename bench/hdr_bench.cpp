@@ -12,13 +12,16 @@
 
 #include "colorimetry/hdr_kind.h"
 #include "colorimetry/hdr_stage.h"
-#include "colorimetry/standard_colorimetry.h"
-#include "core/planning/format_desc.h"
-#include "qlx.h"
+#include "tests/colorimetry/hdr_test_models.h"
 
 namespace {
 
 using namespace qlx;
+
+// A BT.2020 stage of the kind with MaxCLL 1000, its record filled.
+struct Stage : hdr_test::Stage {
+    explicit Stage(int32_t kind) : hdr_test::Stage(kind, hdr_test::max_cll_1000) { fill(); }
+};
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -50,47 +53,6 @@ struct Planes {
     Planes(const Planes&) = delete;
     Planes& operator=(const Planes&) = delete;
     uint8_t* row(int p, int y) const { return planes[p] + kPitch * size_t(y); }
-};
-
-int32_t transfer(int32_t kind, bool target) {
-    switch (kind) {
-        case QLX_HDR_PQ_TO_HLG: return target ? TRANSFER_ARIB_STD_B67 : TRANSFER_SMPTE2084;
-        case QLX_HDR_HLG_TO_PQ: return target ? TRANSFER_SMPTE2084 : TRANSFER_ARIB_STD_B67;
-        case QLX_HDR_PQ_TO_SDR: return target ? TRANSFER_BT709 : TRANSFER_SMPTE2084;
-        default: return target ? TRANSFER_SMPTE2084 : TRANSFER_BT709;
-    }
-}
-
-// The record and tables of a BT.2020 HDR stage of `kind`, MaxCLL 1000.
-struct Stage {
-    qlx_frame_s src{}, tgt{};
-    qlx_hdr_req_t req{};
-    qlx_hdr_params_t rec{};
-    qlx_hdr_lut_t* luts = nullptr;
-    explicit Stage(int32_t kind) {
-        for (qlx_frame_s* f : {&src, &tgt}) {
-            f->colorimetry.matrix_coefficients = MATRIX_BT2020_NCL;
-            f->colorimetry.color_primaries = COLOR_PRIMARIES_BT2020;
-            f->colorimetry.signal_range = FULL;
-            f->colorimetry.transfer_characteristics = transfer(kind, f == &tgt);
-            qlx_set_standard_colorimetry(f);
-        }
-        src.colorimetry.content_light_level_present = 1;
-        src.colorimetry.max_content_light_level = 1000;
-        qlx_color_conv_t& c = req.conv;
-        c.src_model = c.dst_model = QLX_MODEL_YUV;
-        c.src_planes = c.dst_planes = 3;
-        c.src_format = c.dst_format = QLX_FORMAT_W416;
-        c.src_frame = &src;
-        c.tgt_frame = &tgt;
-        c.depth = 16;
-        for (int i = 0; i < 4; ++i) c.int_max[i] = c.in_max[i] = 65535;
-        req.kind = kind;
-        qlx_hdr_fill_params(&rec, &req, &luts, &src.colorimetry, CExtAllocator());
-    }
-    ~Stage() { qlx_hdr_lut_destroy(nullptr, nullptr, nullptr, &luts); }
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
 };
 
 bool tier_missing(benchmark::State& state, bool avx2) {

@@ -38,6 +38,17 @@ template <class T, class F>
                                          << " instead of " << model(first);
 }
 
+// The tables of kinds 1 and 2: `entries` + 1 and 2^20 + 1 elements, the
+// last of each not written (0).
+::testing::AssertionResult HasIndexTableShape(const qlx_hdr_lut_t* t) {
+    if (t->linear.size() != 65537u || t->gain.size() != 1048577u || t->encode.size() != 1048577u)
+        return ::testing::AssertionFailure() << "sizes " << t->linear.size() << ", " << t->gain.size() << ", "
+                                             << t->encode.size();
+    if (t->linear[65536] != 0.0f || t->gain[1048576] != 0.0f || t->encode[1048576] != 0)
+        return ::testing::AssertionFailure() << "an element past the written ones is not 0";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // ---- Functions ----
@@ -210,12 +221,7 @@ TEST(HdrTables, PqToHlgEntriesMatchTheirFormulas) {
     for (double max : {1000.0, 4000.0}) {
         Lut t(0.0001, max);
         qlx_hdr_build_pq_to_hlg_tables(t.t);
-        ASSERT_EQ(t->linear.size(), 65537u);
-        ASSERT_EQ(t->gain.size(), 1048577u);
-        ASSERT_EQ(t->encode.size(), 1048577u);
-        EXPECT_EQ(t->linear[65536], 0.0f);
-        EXPECT_EQ(t->gain[1048576], 0.0f);
-        EXPECT_EQ(t->encode[1048576], 0);
+        ASSERT_TRUE(HasIndexTableShape(t.t));
         const double span = max - 0.0001, delta = span / 1048575, g = gamma_of(max), x = (1 - g) / g;
         const double a = std::floor(0.059300001710653305 * 1048575) / 1048575, c = std::pow(a, x);
         EXPECT_TRUE(TableMatches(t->linear, 65536, [&](size_t i) { return display(i / 65535.0, 0.0001, max) / delta; },
@@ -231,12 +237,7 @@ TEST(HdrTables, HlgToPqEntriesMatchTheirFormulas) {
     for (double lo : {0.0001, 0.05}) {
         Lut t(lo, 1000);
         qlx_hdr_build_hlg_to_pq_tables(t.t);
-        ASSERT_EQ(t->linear.size(), 65537u);
-        ASSERT_EQ(t->gain.size(), 1048577u);
-        ASSERT_EQ(t->encode.size(), 1048577u);
-        EXPECT_EQ(t->linear[65536], 0.0f);
-        EXPECT_EQ(t->gain[1048576], 0.0f);
-        EXPECT_EQ(t->encode[1048576], 0);
+        ASSERT_TRUE(HasIndexTableShape(t.t));
         const double delta = (1000 - lo) / 1048575;
         EXPECT_TRUE(TableMatches(t->linear, 65536, [&](size_t i) { return hlg_inverse(i / 65535.0) * 1048575; }, 1e-6,
                                  true));

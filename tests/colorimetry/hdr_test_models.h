@@ -1,12 +1,18 @@
 // Double-precision models of the HDR transfers and the table applier's
-// single-precision sequence, shared by the HDR tests.
+// single-precision sequence, and an HDR stage record with its tables, shared
+// by the HDR tests and benchmark.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "colorimetry/hdr_kind.h"
 #include "colorimetry/hdr_lut.h"
+#include "colorimetry/hdr_stage.h"
+#include "colorimetry/standard_colorimetry.h"
+#include "core/planning/format_desc.h"
+#include "qlx.h"
 
 namespace hdr_test {
 
@@ -91,5 +97,57 @@ inline void tables_model(const qlx_hdr_lut_t* t, uint16_t* const* rows, int32_t 
 }
 
 inline bool have_avx2_fma() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+// ---- An HDR stage on the 16-bit full-range YUV 4:4:4 intermediate ----
+
+inline int32_t transfer_pair(int32_t kind, bool target) {
+    switch (kind) {
+        case QLX_HDR_PQ_TO_HLG: return target ? TRANSFER_ARIB_STD_B67 : TRANSFER_SMPTE2084;
+        case QLX_HDR_HLG_TO_PQ: return target ? TRANSFER_SMPTE2084 : TRANSFER_ARIB_STD_B67;
+        case QLX_HDR_PQ_TO_SDR: return target ? TRANSFER_BT709 : TRANSFER_SMPTE2084;
+        default: return target ? TRANSFER_SMPTE2084 : TRANSFER_BT709;
+    }
+}
+
+struct Stage {
+    qlx_frame_s src{}, tgt{};
+    qlx_hdr_req_t req{};
+    qlx_hdr_params_t rec{};
+    qlx_hdr_lut_t* luts = nullptr;
+
+    // BT.2020 on both sides; `meta` sets the source's light levels.
+    explicit Stage(int32_t kind, void (*meta)(qlx_colorimetry_s*) = nullptr) {
+        for (qlx_frame_s* f : {&src, &tgt}) {
+            f->colorimetry.matrix_coefficients = MATRIX_BT2020_NCL;
+            f->colorimetry.color_primaries = COLOR_PRIMARIES_BT2020;
+            f->colorimetry.signal_range = FULL;
+            f->colorimetry.transfer_characteristics = transfer_pair(kind, f == &tgt);
+            qlx_set_standard_colorimetry(f);
+        }
+        if (meta) meta(&src.colorimetry);
+        qlx_color_conv_t& c = req.conv;
+        c.src_model = c.dst_model = QLX_MODEL_YUV;
+        c.src_planes = c.dst_planes = 3;
+        c.src_format = c.dst_format = QLX_FORMAT_W416;
+        c.src_frame = &src;
+        c.tgt_frame = &tgt;
+        c.depth = 16;
+        for (int i = 0; i < 4; ++i) {
+            c.int_max[i] = c.in_max[i] = 65535;
+        }
+        req.kind = qlx_hdr_conversion_kind(src.colorimetry.transfer_characteristics,
+                                           tgt.colorimetry.transfer_characteristics);
+    }
+    Stage(const Stage&) = delete;
+    ~Stage() { qlx_hdr_lut_destroy(nullptr, nullptr, nullptr, &luts); }
+    int32_t fill(const CExtAllocator& a = CExtAllocator()) {
+        return qlx_hdr_fill_params(&rec, &req, &luts, &src.colorimetry, a);
+    }
+};
+
+inline void max_cll_1000(qlx_colorimetry_s* c) {
+    c->content_light_level_present = 1;
+    c->max_content_light_level = 1000;
+}
 
 }  // namespace hdr_test
