@@ -272,8 +272,8 @@ void qlx_hdr_hlg_to_pq_pixel(const qlx_hdr_lut_t* t, uint16_t* r, uint16_t* g, u
     double e[3];
     for (int c = 0; c < 3; ++c) e[c] = qlx_hlg_inverse_oetf(*px[c] / top);
     const double ys = t->kr * e[0] + t->kg * e[1] + t->kb * e[2];
-    // No light in the pixel (or negative light from custom weights): black.
-    const double scale = ys > 0.0 ? std::pow(ys, t->range.system_gamma - 1.0) : 0.0;
+    // Negative light (custom weights) has no real power: black.
+    const double scale = ys >= 0.0 ? std::pow(ys, t->range.system_gamma - 1.0) : 0.0;
     const double lo = t->range.min, span = t->range.span;
     for (int c = 0; c < 3; ++c) {
         const double f = at_most_one(e[c] * scale);

@@ -73,7 +73,7 @@ inline Pixel pq_to_hlg_model(const qlx_hdr_lut_t* t, Pixel p) {
 inline Pixel hlg_to_pq_model(const qlx_hdr_lut_t* t, Pixel p) {
     const double e[3] = {hlg_inverse(p.r / 65535.0), hlg_inverse(p.g / 65535.0), hlg_inverse(p.b / 65535.0)};
     const double ys = t->kr * e[0] + t->kg * e[1] + t->kb * e[2];
-    const double s = ys > 0 ? std::pow(ys, t->range.system_gamma - 1) : 0.0;
+    const double s = ys >= 0 ? std::pow(ys, t->range.system_gamma - 1) : 0.0;
     uint16_t out[3];
     for (int c = 0; c < 3; ++c) out[c] = nearest(65535 * pq(std::min(e[c] * s, 1.0) * t->range.span / 10000));
     return {out[0], out[1], out[2]};
