@@ -1,5 +1,7 @@
-// AVX2 table applier of the HDR kinds 1 and 2: eight pixels per group with
-// gathers; the luminance is formed with fused multiply-adds (this file is
+// AVX2 table applier of the HDR kinds 1 and 2: eight pixels per group, the
+// lookups as scalar loads (on the processors measured, faster than AVX2
+// gathers of the same elements); the luminance is formed with fused
+// multiply-adds (this file is
 // compiled without FMA contraction, so the FMAs are the intrinsics of the
 // function marked for FMA, and it runs only where the processor has FMA).
 // Its scalar twin is qlx_hdr_apply_tables_fma_c.
@@ -14,30 +16,31 @@ __attribute__((target("avx2,fma"))) void qlx_hdr_apply_tables_avx2(const qlx_hdr
     const __m256 kr = _mm256_set1_ps(float(t->kr)), kg = _mm256_set1_ps(float(t->kg)),
                  kb = _mm256_set1_ps(float(t->kb));
     const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(float(kHdrIndexMax));
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const qlx_hdr_table_view_t view = qlx_hdr_table_view(t);
     const float* linear = view.linear;
     const float* gain = view.gain;
-    // The encode table holds one element past index 0xFFFFF, so a 32-bit
-    // gather at any index stays inside it.
-    const int* encode = reinterpret_cast<const int*>(view.encode);
+    const uint16_t* encode16 = view.encode;
     for (int32_t i = 0; i < n; i += 8) {
         __m256 l[3];
         for (int c = 0; c < 3; ++c) {
-            const __m256i code =
-                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[c] + i)));
-            l[c] = _mm256_i32gather_ps(linear, code, 4);
+            const uint16_t* s = rows[c] + i;
+            l[c] = _mm256_setr_ps(linear[s[0]], linear[s[1]], linear[s[2]], linear[s[3]], linear[s[4]], linear[s[5]],
+                                  linear[s[6]], linear[s[7]]);
         }
         const __m256 y = _mm256_fmadd_ps(l[2], kb, _mm256_fmadd_ps(l[1], kg, _mm256_mul_ps(l[0], kr)));
         // Limited to [0, 0xFFFFF] in float, NaN to 0 (MAXPS returns its
         // second operand), then rounded to nearest even.
-        const __m256i k = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), top));
-        const __m256 g = _mm256_i32gather_ps(gain, k, 4);
+        alignas(32) int32_t k[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k),
+                           _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(y, zero), top)));
+        const __m256 g = _mm256_setr_ps(gain[k[0]], gain[k[1]], gain[k[2]], gain[k[3]], gain[k[4]], gain[k[5]],
+                                        gain[k[6]], gain[k[7]]);
         for (int c = 0; c < 3; ++c) {
-            const __m256i v = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(g, l[c]), zero), top));
-            const __m256i e = _mm256_and_si256(_mm256_i32gather_epi32(encode, v, 2), low16);
-            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(e, e), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[c] + i), _mm256_castsi256_si128(packed));
+            alignas(32) int32_t v[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(v),
+                               _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(g, l[c]), zero), top)));
+            uint16_t* d = rows[c] + i;
+            for (int j = 0; j < 8; ++j) d[j] = encode16[v[j]];
         }
     }
 }
