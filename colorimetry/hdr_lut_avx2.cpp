@@ -1,10 +1,9 @@
 // AVX2 table applier of the HDR kinds 1 and 2: eight pixels per group, the
-// lookups as scalar loads (on the processors measured, faster than AVX2
-// gathers of the same elements); the luminance is formed with fused
-// multiply-adds (this file is
-// compiled without FMA contraction, so the FMAs are the intrinsics of the
-// function marked for FMA, and it runs only where the processor has FMA).
-// Its scalar twin is qlx_hdr_apply_tables_fma_c.
+// lookups as scalar loads (on the processor measured, faster than AVX2
+// gathers of the same elements), the luminance formed with fused
+// multiply-adds.  This file is compiled without FMA contraction: the FMAs
+// are the intrinsics of the function marked for FMA, which runs only where
+// the processor has FMA.  Its scalar twin is qlx_hdr_apply_tables_fma_c.
 #include <immintrin.h>
 
 #include "colorimetry/hdr_lut.h"
