@@ -2,11 +2,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "colorimetry/hdr_kind.h"
+#include "core/kernel_table/kernel_shapes.h"
 #include "kernels/matrix/matrix_kernels.h"
 
 namespace qlx {
+
+// The row kernels have the shape of the stage kernels that take row arrays.
+static_assert(std::is_same_v<decltype(qlx_hdr_16bit_c), qlx_kernel_arrays_t>);
+static_assert(std::is_same_v<decltype(sse::qlx_hdr_16bit_sse), qlx_kernel_arrays_t>);
+static_assert(std::is_same_v<decltype(avx2::qlx_hdr_16bit_avx2), qlx_kernel_arrays_t>);
 
 void qlx_hdr_source_range(const qlx_colorimetry_s* c, double* min, double* max) {
     double lo = 0.0001, hi = 100000000 * 0.0001;
