@@ -507,8 +507,8 @@ typedef struct qlx_master_opaque_s* qlx_handle_t;
  * without a handle may be called from any thread at any time.
  */
 
-/* Creates a synchronous converter (for QLX_Transform): QLX_CreateEx with
- * no completion callback and a zero threading record. */
+/* Creates a synchronous converter (for QLX_Transform) with one instance:
+ * QLX_CreateEx without completion callback or threading record. */
 QLX_API qlx_handle_t QLX_Create(const qlx_callbacks_s* callbacks);
 /* Creates a converter.  `callbacks` may be NULL (process heap, no
  * messages); when allocate or deallocate is NULL both are the process heap.
