@@ -81,11 +81,12 @@ YCbCr bt709_short(const uint8_t rgb[3]) {
 uint8_t code(double v) { return uint8_t(v < 0.0 ? 0 : (v > 255.0 ? 255 : int(v + 0.5))); }
 
 // Colour bars (white, yellow, cyan, green, magenta, red, blue, black) over a
-// grey ramp from black to white, in RGB.
+// grey ramp from black to white, in RGB.  The bars take the upper two thirds
+// rounded down to an even row, so that no 2 x 2 chroma block spans both.
 void pattern_rgb(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint8_t rgb[3]) {
     static const uint8_t bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                                        {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
-    if (y < h * 2 / 3) {
+    if (y < h * 2 / 3 / 2 * 2) {
         std::memcpy(rgb, bars[x * 8 / w], 3);
     } else {
         rgb[0] = rgb[1] = rgb[2] = uint8_t(x * 255 / (w - 1));

@@ -34,15 +34,19 @@ extern "C" {
 /* Status codes                                                             */
 /* ------------------------------------------------------------------------ */
 
+/* What each code means for a particular function is said at the function. */
 typedef enum qlx_status_e {
-    QLX_STATUS_OK = 0,
-    QLX_STATUS_OUT_OF_MEMORY = 1,
-    QLX_STATUS_INVALID_ARGUMENT = 2,
-    QLX_STATUS_NOT_SUPPORTED = 3,
-    QLX_STATUS_ADJUSTED = 4,
-    QLX_STATUS_SKIPPED = 5,
-    QLX_STATUS_TIMEOUT = 6,
-    QLX_STATUS_NO_FREE_TASK = 7
+    QLX_STATUS_OK = 0,               /* done */
+    QLX_STATUS_OUT_OF_MEMORY = 1,    /* an allocation (host callback or heap) failed */
+    QLX_STATUS_INVALID_ARGUMENT = 2, /* a NULL record, an unknown code, or a value
+                                        the checks refuse (with an error message) */
+    QLX_STATUS_NOT_SUPPORTED = 3,    /* valid, but not possible: no conversion route,
+                                        or a call the handle's mode does not take */
+    QLX_STATUS_ADJUSTED = 4,         /* only the checks with CHECK_FLAG_ADJUST: values
+                                        were repaired in the host's records */
+    QLX_STATUS_SKIPPED = 5,          /* an asynchronous pass-through request */
+    QLX_STATUS_TIMEOUT = 6,          /* QLX_TransformWait: nothing delivered in time */
+    QLX_STATUS_NO_FREE_TASK = 7      /* QLX_TransformAsync: every task is busy */
 } qlx_status_e;
 
 /* ------------------------------------------------------------------------ */
@@ -484,21 +488,81 @@ typedef struct qlx_master_opaque_s* qlx_handle_t;
 /* Exported functions                                                       */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Messages.  Diagnostics are English sentences sent as a printf format and
+ * its arguments to the error, warning and info callbacks of the
+ * qlx_callbacks_s given at creation (or to a check).  A callback left NULL
+ * drops its messages, so with an all-zero record every refusal is silent:
+ * set at least error_printf while developing.  The texts never change;
+ * hosts may match them.  Refusals that send no message at all: a NULL
+ * handle or record, an unknown FOURCC or format code, and a request for
+ * which no conversion route exists (QLX_STATUS_NOT_SUPPORTED).  The checks
+ * take the source frame before the target, so the first error may be about
+ * the source even when the target is also wrong.
+ *
+ * Threads.  One QLX_Transform at a time per synchronous handle; different
+ * handles may be used in parallel.  QLX_TransformAsync and QLX_TransformWait
+ * may be called from several threads on one asynchronous handle.  No export
+ * may be called with a handle while it is being destroyed.  The functions
+ * without a handle may be called from any thread at any time.
+ */
+
+/* Creates a synchronous converter (for QLX_Transform) with one instance:
+ * QLX_CreateEx without completion callback or threading record. */
 QLX_API qlx_handle_t QLX_Create(const qlx_callbacks_s* callbacks);
+/* Creates a converter.  `callbacks` may be NULL (process heap, no
+ * messages); when allocate or deallocate is NULL both are the process heap.
+ * `async_callbacks` (may be NULL) gives the completion callback: on a
+ * synchronous handle it is also called after every QLX_Transform.
+ * `threading` (may be NULL: synchronous): async_mode 0 makes a synchronous
+ * handle with one converter instance; async_mode 1 an asynchronous one with
+ * queue_depth tasks and instance_count instances (0: queue_depth).
+ * Returns NULL, with no message, when async_mode is set and queue_depth is 0
+ * or smaller than instance_count, or when memory runs out.  The records are
+ * copied. */
 QLX_API qlx_handle_t QLX_CreateEx(const qlx_callbacks_s* callbacks,
                                   const qlx_async_callbacks_s* async_callbacks,
                                   const qlx_threading_s* threading);
-/* On an asynchronous handle QLX_Destroy returns once every accepted request
- * has been converted and, with a completion callback, delivered; without
- * one, results nobody collected are discarded.  QLX_AbortAndDestroy skips
- * what has not started and delivers nothing more. */
+/* Destroys a handle (NULL does nothing) and everything it owns; a host
+ * thread pool is never destroyed.  No status, no messages.  On a
+ * synchronous handle the two are the same.  On an asynchronous handle
+ * QLX_Destroy returns once every accepted request has been converted and,
+ * with a completion callback, delivered; without one, results nobody
+ * collected are discarded.  QLX_AbortAndDestroy skips what has not started
+ * and delivers nothing more. */
 QLX_API void QLX_Destroy(qlx_handle_t handle);
 QLX_API void QLX_AbortAndDestroy(qlx_handle_t handle);
 
+/* Converts `source` into `target` (target first) on the calling thread and
+ * the worker threads; returns when the target is written.  The records are
+ * read, never written.  The first call, and every call after a change of
+ * anything but the plane addresses, checks the request (as QLX_CheckSettings
+ * without flags, and also that no used plane is NULL) and plans it; a
+ * repeated request reuses the plan.
+ * QLX_STATUS_OK: converted.
+ * QLX_STATUS_INVALID_ARGUMENT: a NULL handle, frame or configuration, an
+ *   unknown format code (these with no message), or a request the check
+ *   refuses: its error messages, then "Frame conversion was interrupted due
+ *   to invalid input frames or settings."
+ * QLX_STATUS_NOT_SUPPORTED: an asynchronous handle, or no conversion route
+ *   between the two frames (for example a change of size; no message).
+ * QLX_STATUS_OUT_OF_MEMORY: an allocation failed.
+ * Messages: the check's errors and warnings (see QLX_CheckSettings), and an
+ * info message starting "The color space converter is reinitialized." that
+ * names the first field that differs from the previous call. */
 QLX_API int32_t QLX_Transform(qlx_handle_t handle, qlx_frame_s* target,
                               qlx_frame_s* source, const qlx_config_s* config);
 /* Queues a request on an asynchronous handle (both frames NULL: a
- * pass-through, delivered with QLX_STATUS_SKIPPED and zeroed frame records).
+ * pass-through, delivered with QLX_STATUS_SKIPPED and zeroed frame records;
+ * a NULL configuration counts as an all-zero one).
+ * QLX_STATUS_OK: queued; the conversion's own status, and its messages (as
+ *   for QLX_Transform), come with the delivery.
+ * QLX_STATUS_INVALID_ARGUMENT: a NULL handle, or one frame NULL and the
+ *   other not.
+ * QLX_STATUS_NOT_SUPPORTED: a synchronous handle, or a pass-through on a
+ *   handle with unordered output.
+ * QLX_STATUS_OUT_OF_MEMORY: the worker pool or the overlay copy failed.
+ * It sends no message itself.
  * The frame and configuration records, the overlay list included, are
  * copied: the host may reuse them when the call returns; plane and overlay
  * pixel data must stay until the request is delivered.  Without a free task
@@ -514,37 +578,105 @@ QLX_API int32_t QLX_Transform(qlx_handle_t handle, qlx_frame_s* target,
 QLX_API int32_t QLX_TransformAsync(qlx_handle_t handle, qlx_frame_s* target,
                                    qlx_frame_s* source,
                                    const qlx_config_s* config, void* context);
-/* Without a completion callback: copies out the next delivered result and
- * returns its status, or QLX_STATUS_TIMEOUT after timeout_ms (0 polls,
- * 0xFFFFFFFF waits without limit).  With one: all three outputs NULL waits
- * until every task is back (QLX_STATUS_NOT_SUPPORTED inside a callback);
- * anything else is QLX_STATUS_NOT_SUPPORTED. */
+/* Without a completion callback: copies out the next delivered result (each
+ * output may be NULL) and returns its status, or QLX_STATUS_TIMEOUT after
+ * timeout_ms (0 polls, 0xFFFFFFFF waits without limit).  With one: all
+ * three outputs NULL waits until every task is back and returns
+ * QLX_STATUS_OK (QLX_STATUS_NOT_SUPPORTED inside a callback); anything else
+ * is QLX_STATUS_NOT_SUPPORTED.  QLX_STATUS_INVALID_ARGUMENT: a NULL handle;
+ * QLX_STATUS_NOT_SUPPORTED: a synchronous handle.  No messages. */
 QLX_API int32_t QLX_TransformWait(qlx_handle_t handle, qlx_frame_s* target,
                                   qlx_frame_s* source, void** context,
                                   uint32_t timeout_ms);
 
+/* Fills a whole frame descriptor from `init`: format code of the FOURCC
+ * (aliases included), width, height, and the planes and pitches moved from
+ * the host's plane order into the library's.  Everything else gets the
+ * defaults below; set the colorimetry of the actual video afterwards (most
+ * video is short range: colorimetry.signal_range = SHORT).
+ *   colorimetry: color_primaries COLOR_PRIMARIES_BT709, transfer_characteristics
+ *     TRANSFER_BT709, matrix_coefficients MATRIX_BT709, signal_range FULL;
+ *     custom chromaticities, kyr and kyb 0; no mastering-display or
+ *     content-light-level metadata (all 0, both present flags 0);
+ *   phase_luma and phase_chroma 0.5 each; progressive 1; reserved bytes 0.
+ * QLX_STATUS_OK: filled.  QLX_STATUS_INVALID_ARGUMENT: `frame` or `init` is
+ * NULL (nothing written), or the FOURCC is unknown (the frame gets the
+ * defaults and format QLX_FORMAT_UNKNOWN).  No messages. */
 QLX_API int32_t QLX_InitFrame(qlx_frame_s* frame, const qlx_frame_init_s* init);
+/* QLX_InitFrame for one buffer laid out by QLX_GetFrameColorSpaceInfo:
+ * plane i at buffer + layout->offsets[i] with layout->pitches[i], for the
+ * layout's plane count; the same defaults (BT.709, full range, progressive).
+ * QLX_STATUS_INVALID_ARGUMENT: a NULL argument or a plane count outside
+ * 0..4 (nothing written), or an unknown FOURCC (as QLX_InitFrame).  No
+ * messages. */
 QLX_API int32_t QLX_InitFrameBuffer(qlx_frame_s* frame, void* buffer,
                                     const qlx_frame_color_space_info_s* layout);
 /* The same function as QLX_InitFrameBuffer. */
 QLX_API int32_t QLX_InitSrcFrameBuffer(qlx_frame_s* frame, void* buffer,
                                        const qlx_frame_color_space_info_s* layout);
+/* Describes the buffer of a width x height frame of a FOURCC: plane count,
+ * pitches, plane offsets, plane sizes and total size, planes one after the
+ * other in the host's plane order.  `pitches` may be NULL; a non-zero entry
+ * replaces that plane's minimal pitch (0 keeps it).
+ * QLX_STATUS_INVALID_ARGUMENT: `layout` NULL, an unknown FOURCC, a size the
+ * format cannot have (width not a multiple of its horizontal granularity,
+ * odd height for 4:2:0, ...), or a size that does not fit 32 bits; the
+ * record is then all zero.  No messages. */
 QLX_API int32_t QLX_GetFrameColorSpaceInfo(qlx_frame_color_space_info_s* layout,
                                            uint32_t width, uint32_t height,
                                            uint32_t fourcc,
                                            const int32_t* pitches);
+/* Copies the table row of a FOURCC (aliases included) into `info`.
+ * QLX_STATUS_INVALID_ARGUMENT: `info` NULL or an unknown FOURCC (nothing
+ * written).  No messages. */
 QLX_API int32_t QLX_GetColorSpaceBaseInfo(qlx_color_space_base_info_s* info,
                                           uint32_t fourcc);
+/* The FOURCC of a format code, 0 for a code without a format.  A FOURCC is
+ * not always the code's name: QLX_FORMAT_BGRA32F is "B32F", QLX_FORMAT_V210
+ * "v210"; aliases such as "I420" and "I444" map to QLX_FORMAT_YV12 and
+ * QLX_FORMAT_YV24 but are never returned here. */
 QLX_API uint32_t QLX_GetFourCCFromQLXFormat(int32_t format);
 
+/* Checks a request as QLX_Transform does before planning, without a handle
+ * and without requiring plane pointers; any of the three records may
+ * be NULL (the checks that need it are left out).  Order: the colorimetry
+ * pair, the source frame, the target frame, the configuration, its
+ * overlays, the black stripes, progressive to interlaced, then the
+ * colorimetry conversion.  It stops at the first refusal.
+ * CHECK_FLAG_ADJUST repairs what it can in the host's records (each repair
+ * an error message followed by a warning saying what it was adjusted to)
+ * and returns QLX_STATUS_ADJUSTED; CHECK_FLAG_STRICT_BIT_DEPTH makes a
+ * colorimetry that does not suit the bit depth an error, not a warning.
+ * QLX_STATUS_OK: acceptable.  QLX_STATUS_ADJUSTED: acceptable after repairs.
+ * QLX_STATUS_INVALID_ARGUMENT: refused (all three NULL: "Either config or
+ * frame must be given."; with both frames an unknown format code is refused
+ * with no message), including a colorimetry pair that cannot be converted
+ * ("Conversion of '%s' (%d) %s to '%s' (%d) %s is unsupported.").
+ * QLX_STATUS_OUT_OF_MEMORY.  A check that passes says nothing about whether
+ * a conversion route exists: QLX_Transform may still return
+ * QLX_STATUS_NOT_SUPPORTED.
+ * Messages (errors unless adjusted): frame size, pitch, plane and phase
+ * ("Width of frame must be greater than 0.", "Stride size is not enough.",
+ * ...), warnings for planes and pitches the format does not use ("Unused
+ * plane #%d of %s frame is specified."), configuration ranges, overlays and
+ * black stripes, and colorimetry codes, custom values, HDR metadata and
+ * signal range ("The signal range '%s' (%d) is invalid.", ...). */
 QLX_API int32_t QLX_CheckSettings(const qlx_callbacks_s* callbacks,
                                   qlx_frame_s* target, qlx_frame_s* source,
                                   qlx_config_s* config, uint32_t flags);
+/* The colorimetry part of QLX_CheckSettings for two colorimetry records
+ * (either may be NULL, not both: "Either source or destination colorimetry
+ * must be given." and QLX_STATUS_INVALID_ARGUMENT).  With both it also
+ * checks that the pair can be converted, and resolves automatic codes from
+ * the other side.  Statuses, flags and messages as QLX_CheckSettings. */
 QLX_API int32_t QLX_CheckColorimetry(const qlx_callbacks_s* callbacks,
                                      qlx_colorimetry_s* target,
                                      qlx_colorimetry_s* source, uint32_t flags);
 
-/* id 1: the information callback; every other id: NULL. */
+/* id 1: the information callback (qlx_api_ext_info_fn); every other id:
+ * NULL.  The version: QLX_GetAPIExt(1)(QLX_EXT_INFO_VERSION, buf) writes the
+ * 12 characters "01.00.00.000" (major.minor.patch.build) with no terminator,
+ * so give it char buf[13] = {0}.  No messages. */
 QLX_API qlx_api_ext_info_fn QLX_GetAPIExt(int32_t interface_id);
 
 #ifdef __cplusplus

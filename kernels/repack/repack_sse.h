@@ -83,13 +83,20 @@ inline __m128i shifted_part(__m128i x) {
     }
 }
 
+// Lanes of M that hold the constant 255.  Wrapped in a function template so
+// that Clang 14 accepts the template argument inside an immediate call.
+template <repack::byte_map M>
+consteval uint32_t fill255_mask() {
+    return repack::constant_mask(M, repack::kFill255);
+}
+
 // The permutation M applied inside every 32-bit lane with SSE2 shifts and
 // masks; bytes of 255 ORed in.  Source lanes hold one pixel each.
 template <repack::byte_map M, int... D>
 inline __m128i permute_lanes_impl(__m128i x, std::integer_sequence<int, D...>) {
     __m128i r = _mm_setzero_si128();
     ((r = _mm_or_si128(r, shifted_part<M, D - 3>(x))), ...);
-    constexpr uint32_t alpha = repack::constant_mask(M, repack::kFill255);
+    constexpr uint32_t alpha = fill255_mask<M>();
     if constexpr (alpha != 0) r = _mm_or_si128(r, _mm_set1_epi32(int32_t(alpha)));
     return r;
 }

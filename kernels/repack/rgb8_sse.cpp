@@ -16,7 +16,7 @@ template <byte_map M, bool Ssse3, bool NT>
 inline void packed4_to_packed4(uint8_t* d, const uint8_t* s, int32_t n) {
     static constexpr auto control = lane_shuffle<M>();
     const __m128i ctrl = load_control(control);
-    const __m128i alpha = _mm_set1_epi32(int32_t(repack::constant_mask(M, repack::kFill255)));
+    const __m128i alpha = _mm_set1_epi32(int32_t(fill255_mask<M>()));
     for (; n > 0; n -= 4, s += 16, d += 16) {
         const __m128i x = load16(s);
         if constexpr (Ssse3)

@@ -1,29 +1,91 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, then builds a C host with
-# pkg-config and a C++ host with find_package(qlx) against it and runs both.
+# Installs the library twice as a distribution would, staged under DESTDIR:
+# the build's own layout (default libdir) and a library-only build with
+# prefix /usr and the multi-level libdir lib/x86_64-linux-gnu.  Against each
+# staged tree it builds, with the build's own compilers, C11 hosts with
+# pkg-config and C11 + C++ hosts with find_package(qlx), and runs them.  One
+# of the hosts is the C program of README.md, taken from it verbatim: it must
+# turn short-range Y 235 / 16 into BGRA 255 / 0.
+#
+#   check_install.sh <build dir> <this directory>
 set -euo pipefail
-build=$1
-here=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(find "$prefix" -name qlx.pc -printf '%h\n' | head -n1)
-export PKG_CONFIG_PATH="$libdir"
-cc -std=c11 -Wall -Werror -o "$prefix/c_host" "$here/../api/c_host.c" $(pkg-config --cflags --libs qlx)
-LD_LIBRARY_PATH="$prefix/lib:$prefix/lib64:${libdir%/pkgconfig}" "$prefix/c_host"
-mkdir -p "$prefix/cxx"
-cat > "$prefix/cxx/CMakeLists.txt" <<CM
+build=$(cd "$1" && pwd)
+src=$(cd "$2/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cc=$(cached CMAKE_C_COMPILER)
+cxx=$(cached CMAKE_CXX_COMPILER)
+
+# The first ```c block of the README is the complete example program.
+awk '/^```c$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$src/README.md" > "$work/readme_host.c"
+grep -q 'QLX_Transform' "$work/readme_host.c" || fail "README.md has no C program"
+cp "$src/tests/api/c_host.c" "$work/c_host.c"
+
+# find_package host project: the same two programs, C11 and C++.
+mkdir -p "$work/consumer"
+cat > "$work/consumer/CMakeLists.txt" <<CM
 cmake_minimum_required(VERSION 3.25)
-project(qlx_consumer CXX)
-find_package(qlx REQUIRED)
-add_executable(consumer main.cpp)
-target_link_libraries(consumer PRIVATE qlx::qlx)
+project(qlx_consumer C CXX)
+find_package(qlx 1 REQUIRED)
+add_executable(c_host $work/c_host.c)
+set_target_properties(c_host PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+add_executable(readme_host_cxx $work/readme_host.c)
+set_source_files_properties($work/readme_host.c PROPERTIES LANGUAGE CXX)
+set_target_properties(readme_host_cxx PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON)
+foreach(t c_host readme_host_cxx)
+  target_compile_options(\${t} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(\${t} PRIVATE qlx::qlx)
+endforeach()
 CM
-cat > "$prefix/cxx/main.cpp" <<'CPP'
-#include <qlx.h>
-int main() { return QLX_GetFourCCFromQLXFormat(QLX_FORMAT_NV12) == QLX_FOURCC('N', 'V', '1', '2') ? 0 : 1; }
-CPP
-cmake -S "$prefix/cxx" -B "$prefix/cxx/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$prefix/cxx/build" >/dev/null
-LD_LIBRARY_PATH="$prefix/lib:$prefix/lib64:${libdir%/pkgconfig}" "$prefix/cxx/build/consumer"
+
+# An install directory as an absolute path: <prefix> <directory>.
+absolute() { case $2 in /*) echo "$2" ;; *) echo "$1/$2" ;; esac; }
+
+# check_tree <name> <staging root> <prefix> <libdir> <includedir>
+check_tree() {
+  local name=$1 root=$2 prefix=$3
+  local libdir includedir
+  libdir=$(absolute "$prefix" "$4")
+  includedir=$(absolute "$prefix" "$5")
+  local lib=$root$libdir out=$work/$name
+  mkdir -p "$out"
+  [ -f "$lib/libqlx.so" ] || fail "$name: no $lib/libqlx.so"
+  [ -f "$root$includedir/qlx.h" ] || fail "$name: no $root$includedir/qlx.h"
+  # The package file names the final locations, not the staging tree.
+  grep -qx "libdir=$libdir" "$lib/pkgconfig/qlx.pc" || fail "$name: qlx.pc has no libdir=$libdir"
+  grep -qx "includedir=$includedir" "$lib/pkgconfig/qlx.pc" || fail "$name: qlx.pc has no includedir=$includedir"
+
+  # pkg-config finds only the staged file and maps its paths into the stage.
+  local flags
+  flags=$(PKG_CONFIG_LIBDIR="$lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root" pkg-config --cflags --libs qlx)
+  for prog in c_host readme_host; do
+    "$cc" -std=c11 -pedantic -Wall -Wextra -Werror -o "$out/$prog" "$work/$prog.c" $flags
+    LD_LIBRARY_PATH="$lib" "$out/$prog" || fail "$name: $prog (pkg-config, C11)"
+  done
+
+  cmake -S "$work/consumer" -B "$out/consumer" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$root$prefix" >/dev/null
+  cmake --build "$out/consumer" >/dev/null
+  for prog in c_host readme_host_cxx; do
+    LD_LIBRARY_PATH="$lib" "$out/consumer/$prog" || fail "$name: $prog (find_package)"
+  done
+  echo "$name: $libdir OK"
+}
+
+# 1. The build under test, in its own configured layout.
+prefix=$(cached CMAKE_INSTALL_PREFIX)
+DESTDIR="$work/default" cmake --install "$build" >/dev/null
+check_tree default "$work/default" "$prefix" "$(cached CMAKE_INSTALL_LIBDIR)" "$(cached CMAKE_INSTALL_INCLUDEDIR)"
+
+# 2. A distribution's layout: prefix /usr, libdir two levels deep.
+cmake -S "$src" -B "$work/multi-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DQLX_BUILD_TESTS=OFF -DQLX_BUILD_BENCH=OFF -DQLX_BUILD_EXAMPLES=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu >/dev/null
+cmake --build "$work/multi-build" -j 4 >/dev/null
+DESTDIR="$work/multi" cmake --install "$work/multi-build" >/dev/null
+check_tree multi-level "$work/multi" /usr lib/x86_64-linux-gnu include
 echo "installed package OK"

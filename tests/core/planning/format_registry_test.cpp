@@ -382,7 +382,10 @@ TEST(FormatRegistry, InitFrameBufferPlacesPlanesInsideOneBuffer) {
     qlx_frame_s g;
     ASSERT_EQ(QLX_InitSrcFrameBuffer(&g, buf, &l), QLX_STATUS_OK);
     EXPECT_EQ(0, std::memcmp(&f, &g, sizeof f));
-    EXPECT_EQ(reinterpret_cast<void*>(&QLX_InitSrcFrameBuffer), reinterpret_cast<void*>(&QLX_InitFrameBuffer));
+    // Read back through volatile: Clang folds two distinct names to unequal.
+    void* volatile alias_entry = reinterpret_cast<void*>(&QLX_InitSrcFrameBuffer);
+    void* volatile entry = reinterpret_cast<void*>(&QLX_InitFrameBuffer);
+    EXPECT_EQ(alias_entry, entry);
     EXPECT_EQ(QLX_InitFrameBuffer(nullptr, buf, &l), QLX_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(QLX_InitFrameBuffer(&f, nullptr, &l), QLX_STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(QLX_InitFrameBuffer(&f, buf, nullptr), QLX_STATUS_INVALID_ARGUMENT);
