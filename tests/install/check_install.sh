@@ -54,13 +54,17 @@ check_tree() {
   mkdir -p "$out"
   [ -f "$lib/libqlx.so" ] || fail "$name: no $lib/libqlx.so"
   [ -f "$root$includedir/qlx.h" ] || fail "$name: no $root$includedir/qlx.h"
-  # The package file names the final locations, not the staging tree.
-  grep -qx "libdir=$libdir" "$lib/pkgconfig/qlx.pc" || fail "$name: qlx.pc has no libdir=$libdir"
-  grep -qx "includedir=$includedir" "$lib/pkgconfig/qlx.pc" || fail "$name: qlx.pc has no includedir=$includedir"
+  # The package file finds its prefix from its own folder, so it names the
+  # staged tree here and the final locations once installed there.
+  local pc="$lib/pkgconfig" got
+  got=$(PKG_CONFIG_LIBDIR="$pc" pkg-config --variable=libdir qlx)
+  [ "$(realpath -m "$got")" = "$(realpath -m "$lib")" ] || fail "$name: qlx.pc gives libdir $got, not $lib"
+  got=$(PKG_CONFIG_LIBDIR="$pc" pkg-config --variable=includedir qlx)
+  [ "$(realpath -m "$got")" = "$(realpath -m "$root$includedir")" ] ||
+    fail "$name: qlx.pc gives includedir $got, not $root$includedir"
 
-  # pkg-config finds only the staged file and maps its paths into the stage.
   local flags
-  flags=$(PKG_CONFIG_LIBDIR="$lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root" pkg-config --cflags --libs qlx)
+  flags=$(PKG_CONFIG_LIBDIR="$pc" pkg-config --cflags --libs qlx)
   for prog in c_host readme_host; do
     "$cc" -std=c11 -pedantic -Wall -Wextra -Werror -o "$out/$prog" "$work/$prog.c" $flags
     LD_LIBRARY_PATH="$lib" "$out/$prog" || fail "$name: $prog (pkg-config, C11)"
@@ -88,4 +92,8 @@ cmake -S "$src" -B "$work/multi-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/multi-build" -j 4 >/dev/null
 DESTDIR="$work/multi" cmake --install "$work/multi-build" >/dev/null
 check_tree multi-level "$work/multi" /usr lib/x86_64-linux-gnu include
+
+# 3. The same build installed with another prefix at install time.
+cmake --install "$work/multi-build" --prefix "$work/elsewhere/opt/qlx" >/dev/null
+check_tree other-prefix "" "$work/elsewhere/opt/qlx" lib/x86_64-linux-gnu include
 echo "installed package OK"
