@@ -160,8 +160,8 @@ int32_t qlx_build_vchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
     st->may_pad = 1;
     // What the kernel entry depends on besides the factors: the taps and the
     // deinterlacing method.
-    st->builder_value0 = taps;
-    st->builder_value1 = method;
+    st->filter_taps = taps;
+    st->deinterlace_method = method;
 
     // The offsets of the even-rows and odd-rows methods follow their phase
     // addend; the blend of method 1 samples where plain resampling does.
