@@ -6,7 +6,7 @@
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "core/planning/row_ranges.h"
-#include "core/planning/slice_plan.h"
+#include "core/planning/plane_links.h"
 #include "stages/chroma_filter.h"
 #include "stages/sample_io.h"
 
