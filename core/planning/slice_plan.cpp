@@ -50,7 +50,8 @@ bool stage_planes(stage_type_e type, const int32_t map_in[4], const int32_t map_
     return sp->in_count > 0 && sp->out_count > 0;
 }
 
-struct Builder {
+// New links and buffers of a slice plan, and the frame-plane buffers.
+struct Wiring {
     const qlx_plan_input_t* in;
     qlx_slice_plan_t* plan;
     int32_t slice;
@@ -204,12 +205,12 @@ struct PlanBuild {
     int32_t route_stages;                 // n
     const qlx_kernel_entry_t* table;
     const qlx_stage_builder_table_t* builders;
-    Builder links;
+    Wiring links;                         // links and buffers of the added copies and the sink
     qlx_stage_t* sink;
     qlx_stage_t* writer[4];               // final writer of each target plane
     int32_t records;                      // records in use, the sink included
 
-    // The row of the plan, the links and buffers of the route, and the sink.
+    // The slice's rows, the links and buffers of the route, and the sink.
     int32_t begin() {
         plan->run.first_row = first_row;
         plan->height = height;
@@ -472,7 +473,7 @@ int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice
                 n,
                 in->kernel_table ? in->kernel_table : qlx_kernel_table,
                 in->builders ? in->builders : &qlx_stage_builders,
-                Builder{in, plan, slice, first_row, height, {}},
+                Wiring{in, plan, slice, first_row, height, {}},
                 nullptr,
                 {},
                 0};
@@ -491,7 +492,7 @@ int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice
 
 int32_t qlx_link_stage_planes(const qlx_plan_input_t* in, qlx_slice_plan_t* plan, int32_t slice, int32_t height) {
     qlx_route_t* route = in->route;
-    Builder b{in, plan, slice, plan->run.first_row, height, {}};
+    Wiring b{in, plan, slice, plan->run.first_row, height, {}};
     qlx_plane_link_t* current[4] = {};
     for (int32_t k = 0; k < in->stage_count; ++k) {
         for (int i = 0; i < 4; ++i) route->in_links[k][i] = route->out_links[k][i] = nullptr;
