@@ -63,7 +63,7 @@ int32_t count_planes(const int32_t map[4]) {
 int32_t qlx_plan_color_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx) {
     qlx_color_conv_t conv;
     qlx_fill_color_conv(&conv, ctx);
-    return qlx_build_color_stage(stage, ctx->allocate, ctx->user_data, &conv, ctx->resources);
+    return qlx_build_color_stage(stage, ctx->allocate, ctx->user_data, &conv, ctx->input->resources);
 }
 
 constinit qlx_color_writer_table_t qlx_color_writers = same_model_writers();

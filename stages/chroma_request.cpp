@@ -66,7 +66,7 @@ void qlx_fill_chroma_request(qlx_chroma_filter_req_t* req, const qlx_stage_t* st
     req->phase_a = chroma ? s->phase_chroma[dir] : s->phase_luma[dir];
     req->phase_b = chroma ? t->phase_chroma[dir] : t->phase_luma[dir];
     const qlx_config_s* cfg = input->config;
-    const qlx_stage_resources_t* res = ctx->resources;
+    const qlx_stage_resources_t* res = input->resources;
     req->filter = res && res->weight ? res->weight
                                      : qlx_select_weight_fn(cfg ? cfg->resampling_filter : FILTER_CATMULL_ROM);
     req->depth = in->depth[p];

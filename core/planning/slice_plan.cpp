@@ -260,7 +260,6 @@ struct PlanBuild {
                                         in->allocate,
                                         in->deallocate,
                                         in->user_data,
-                                        in->resources,
                                         entry,
                                         uint8_t(use_float ? 1 : 0)};
         if (int32_t s = sb.build(st, &ctx)) return s;

@@ -62,7 +62,6 @@ struct qlx_stage_build_ctx_t {
     qlx_allocate_fn allocate;
     qlx_deallocate_fn deallocate;
     void* user_data;
-    qlx_stage_resources_t* resources;      // input->resources
     // The stage's default kernel entry (the grid entry of the two codes for a
     // colour stage; null when none applies) and its variant, both decided
     // once by the plan builder before the builder runs.
