@@ -58,16 +58,13 @@ int32_t count_planes(const int32_t map[4]) {
     return n;
 }
 
-// The STAGE_COLOR builder of the slice plan.
-int32_t build_from_plan(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx) {
-    const qlx_kernel_entry_t* table = ctx->input->kernel_table ? ctx->input->kernel_table : qlx_kernel_table;
-    const qlx_kernel_entry_t* entry = qlx_default_stage_entry(table, STAGE_COLOR, ctx->in_desc, ctx->out_desc, 0);
-    qlx_color_conv_t conv;
-    qlx_fill_color_conv(&conv, ctx, entry);
-    return qlx_build_color_stage(stage, ctx->allocate, ctx->user_data, &conv, ctx->input->owner);
-}
-
 }  // namespace
+
+int32_t qlx_plan_color_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx) {
+    qlx_color_conv_t conv;
+    qlx_fill_color_conv(&conv, ctx);
+    return qlx_build_color_stage(stage, ctx->allocate, ctx->user_data, &conv, ctx->input->resources);
+}
 
 constinit qlx_color_writer_table_t qlx_color_writers = same_model_writers();
 
@@ -93,7 +90,7 @@ void qlx_register_color_writers(qlx_color_writer_table_t* table) {
     // until then those pairs are refused.
 }
 
-void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ctx, const qlx_kernel_entry_t* entry) {
+void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ctx) {
     std::memset(static_cast<void*>(conv), 0, sizeof *conv);
     const qlx_format_desc_t* in = ctx->in_desc;
     const qlx_format_desc_t* out = ctx->out_desc;
@@ -109,7 +106,7 @@ void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ct
     conv->dst_format = out->code;
     conv->src_frame = input->source;
     conv->tgt_frame = input->target;
-    conv->use_float = ((input->config_flags & CONFIG_FLAG_FLOATING_POINT) || (entry && entry->float_only)) ? 1 : 0;
+    conv->use_float = ctx->use_float ? 1 : 0;
     // The integer side: the output, unless the output is floating point.
     const qlx_format_desc_t* side = out->is_float ? in : out;
     conv->depth = side->depth[0];
@@ -127,7 +124,8 @@ void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ct
 }
 
 int32_t qlx_build_color_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void* user_data,
-                              qlx_color_conv_t* conv, void* instance, const qlx_color_writer_table_t* writers) {
+                              qlx_color_conv_t* conv, qlx_stage_resources_t* resources,
+                              const qlx_color_writer_table_t* writers) {
     if (!stage || !allocate || !conv) return QLX_STATUS_INVALID_ARGUMENT;
     const int32_t a = conv->src_planes, b = conv->dst_planes;
     if (a < 1 || a > 4 || b < 1 || b > 4) return QLX_STATUS_NOT_SUPPORTED;
@@ -145,7 +143,7 @@ int32_t qlx_build_color_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void
     stage->simd_job.ctx = stage->scalar_job.ctx = nullptr;
     stage->simd_job.ctx_size = stage->scalar_job.ctx_size = 0;
     if (w.prepare)
-        if (int32_t s = w.prepare(conv, instance, allocate, user_data)) return s;
+        if (int32_t s = w.prepare(conv, resources, allocate, user_data)) return s;
     if (w.record_size <= 0) return QLX_STATUS_OK;
 
     // Each block goes into its job as soon as it exists, so that the
@@ -167,11 +165,6 @@ int32_t qlx_build_color_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void
     }
     w.write(conv, record, simd);
     return QLX_STATUS_OK;
-}
-
-void qlx_register_color_stage(qlx_stage_builder_table_t* table) {
-    qlx_register_stage_builder(table, STAGE_COLOR, &build_from_plan);
-    qlx_register_color_writers(&qlx_color_writers);
 }
 
 }  // namespace qlx

@@ -18,8 +18,8 @@
 #include "colorimetry/color_conv.h"
 #include "core/kernel_table/kernel_table.h"
 #include "core/memory.h"
-#include "core/planning/slice_plan.h"
 #include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 
 namespace qlx {
 
@@ -29,10 +29,11 @@ struct qlx_color_writer_t {
     int32_t record_size;    // bytes of the portable record; 0 with present: no record, no block
     int32_t simd_fix_size;  // bytes of the fixed-point SIMD block
     int32_t simd_flt_size;  // bytes of the floating-point SIMD block
-    // Optional.  Makes sure what the records point to exists (the instance's
-    // XYZ tables) and fills conv->luts / conv->lut_flags.  `instance` is the
-    // converter instance that owns the stage.  0, or QLX_STATUS_OUT_OF_MEMORY.
-    int32_t (*prepare)(qlx_color_conv_t* conv, void* instance, qlx_allocate_fn allocate, void* user_data);
+    // Optional.  Makes sure what the records point to exists (the XYZ tables
+    // among the converter's stage resources; `resources` may be null) and
+    // fills conv->luts / conv->lut_flags.  0, or QLX_STATUS_OUT_OF_MEMORY.
+    int32_t (*prepare)(qlx_color_conv_t* conv, qlx_stage_resources_t* resources, qlx_allocate_fn allocate,
+                       void* user_data);
     // Writes the record and the SIMD block of the stage's variant
     // (conv->use_float), both already zero-filled; `simd` is null when the
     // variant's block size is 0.
@@ -53,11 +54,11 @@ void qlx_register_color_writers(qlx_color_writer_table_t* table);
 
 // Fills the description of the colour stage that `ctx` builds: models,
 // plane counts and format codes of the two descriptions, the working frames,
-// the variant (floating-point configuration flag or a float-only `entry`),
-// the integer side's depth and limits, the input's limits and the XYZ table
-// settings of the configuration.  The XYZ table pointers stay null (the XYZ
-// writer's prepare hook fills them).
-void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ctx, const qlx_kernel_entry_t* entry);
+// the variant the plan builder chose (ctx->use_float), the integer side's
+// depth and limits, the input's limits and the XYZ table settings of the
+// configuration.  The XYZ table pointers stay null (the XYZ writer's prepare
+// hook fills them).
+void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ctx);
 
 // Builds a colour stage from `conv`: initialises the stage with the row
 // driver and steppers of its plane counts (one row per step), then
@@ -68,11 +69,10 @@ void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ct
 // QLX_STATUS_NOT_SUPPORTED for plane counts outside 1..4, a model outside the
 // three or a pair without a writer.  `writers` null: the process-wide table.
 int32_t qlx_build_color_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void* user_data,
-                              qlx_color_conv_t* conv, void* instance,
+                              qlx_color_conv_t* conv, qlx_stage_resources_t* resources,
                               const qlx_color_writer_table_t* writers = nullptr);
 
-// Registers the STAGE_COLOR builder (and the record writers) in a builder
-// table; part of qlx_register_stage_builders.
-void qlx_register_color_stage(qlx_stage_builder_table_t* table);
+// The STAGE_COLOR builder of the slice plan (colorimetry/stage_builders.cpp).
+int32_t qlx_plan_color_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
 
 }  // namespace qlx

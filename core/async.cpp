@@ -59,11 +59,6 @@ private:
     ScopeFrame frame_;
 };
 
-bool has_stripes(const qlx_config_s& c) {
-    return c.black_stripe_left != 0 || c.black_stripe_top != 0 || c.black_stripe_right != 0 ||
-           c.black_stripe_bottom != 0;
-}
-
 bool aborted(const qlx_master_t* m) { return m->abort.load(std::memory_order_acquire) != 0; }
 
 // Waits, checking every 10 ms, until `idle` holds.
@@ -389,10 +384,6 @@ void qlx_async_slice_finished(qlx_slice_run_t* run) {
     if (t->pending_slices.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     // The last slice: from here on the run record may be reused.
     qlx_master_t* m = inst->master;
-    if (has_stripes(t->config)) {
-        inst->working_target.width = inst->saved_target.width = t->target.width;
-        inst->working_target.height = inst->saved_target.height = t->target.height;
-    }
     inst->current_task = nullptr;
     unpin_task(m, t);
     m->instances.GiveBack(inst);

@@ -29,7 +29,7 @@ int32_t prepare_call(qlx_t* inst, qlx_frame_s& tgt, qlx_frame_s& src, qlx_config
     cfg.flags |= CONFIG_FLAG_DISABLE_NEON;
     qlx_set_standard_colorimetry(&src);
     qlx_set_standard_colorimetry(&tgt);
-    inst->weight_fn = qlx_select_weight_fn(cfg.resampling_filter);
+    inst->stage_resources.weight = qlx_select_weight_fn(cfg.resampling_filter);
     int32_t& sr = src.colorimetry.signal_range;
     int32_t& tr = tgt.colorimetry.signal_range;
     if (sr != AUTO) {
@@ -85,14 +85,13 @@ void fill_opaque_alpha(const qlx_t* inst, const qlx_frame_s& tgt) {
     }
 }
 
-// Stripes and flip on the working target.
+// Stripes and flip on the working target: after the stripes it is the
+// picture inside them (its size is what the route is planned for).
 void make_working_target(qlx_t* inst, const qlx_frame_s& tgt, const qlx_config_s& cfg) {
     inst->working_target = tgt;
     qlx_frame_s& w = inst->working_target;
     if (has_stripes(cfg)) {
         qlx_fill_black_stripes(&cfg, &inst->target_desc, &w);
-        inst->saved_target.width = w.width;
-        inst->saved_target.height = w.height;
         for (int i = 0; i < 4; ++i) {
             inst->target_desc.widths[i] = int32_t(w.width);
             inst->target_desc.heights[i] = int32_t(w.height);
@@ -241,8 +240,8 @@ int32_t replan(qlx_t* inst, qlx_frame_s& tgt, qlx_frame_s& src, qlx_config_s& cf
     req.target = &inst->working_target;
     req.source_width = inst->saved_source.width;
     req.source_height = inst->saved_source.height;
-    req.target_width = inst->saved_target.width;
-    req.target_height = inst->saved_target.height;
+    req.target_width = inst->working_target.width;
+    req.target_height = inst->working_target.height;
     req.source_desc = &inst->source_desc;
     req.target_desc = &inst->target_desc;
     req.config = &plan_cfg;
@@ -267,7 +266,7 @@ int32_t replan(qlx_t* inst, qlx_frame_s& tgt, qlx_frame_s& src, qlx_config_s& cf
     in.allocate = inst->allocate;
     in.deallocate = inst->deallocate;
     in.user_data = inst->user_data;
-    in.owner = inst;
+    in.resources = &inst->stage_resources;
     st = qlx_plan_slices(&in, inst->slice_plans, n);
     if (st != 0) return fail(st);
     return 0;
@@ -360,10 +359,6 @@ int32_t qlx_convert_frame(qlx_t* inst, const qlx_frame_s* target, const qlx_fram
         qlx_wait_events(inst->events, n - 1);
     } else {
         qlx_run_slice(&inst->slice_plans[0].run);
-    }
-    if (has_stripes(inst->config.cfg)) {
-        inst->working_target.width = inst->saved_target.width = tgt.width;
-        inst->working_target.height = inst->saved_target.height = tgt.height;
     }
     return QLX_STATUS_OK;
 }

@@ -16,6 +16,10 @@ int32_t qlx_convert_frame(qlx_t* instance, const qlx_frame_s* target, const qlx_
 // Releases the plans of an instance (after a failure and before re-planning).
 void qlx_release_instance_plans(qlx_t* instance);
 
+// Releases the plans, events, items and private pool of an instance (when
+// it goes away).
+void qlx_release_instance_resources(qlx_t* instance);
+
 // Number of slices for a request (the working frames, after the stripes).
 int32_t qlx_slice_count(const qlx_t* instance, const qlx_frame_s& source, const qlx_frame_s& target,
                         const qlx_config_s& config);

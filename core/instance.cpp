@@ -4,8 +4,10 @@
 #include <new>
 
 #include "colorimetry/messages.h"
+#include "core/async.h"
+#include "core/driver.h"
 #include "core/kernel_table/kernel_table.h"
-#include "core/planning/slice_plan.h"
+#include "core/planning/stage_builder.h"
 #include "core/threads/cpu.h"
 #include "core/threads/init_once.h"
 #include "core/threads/thread_pool.h"
@@ -55,9 +57,6 @@ qlx_t* qlx_create_instance(const qlx_callbacks_s& callbacks) {
     if (inst->default_threads < 1) inst->default_threads = 1;
     return inst;
 }
-
-// Releases the plans, events, items and private pool of an instance.
-void qlx_release_instance_resources(qlx_t* inst);
 
 void qlx_destroy_instance(qlx_t* inst) {
     if (!inst) return;
@@ -130,12 +129,6 @@ bool init_process(void*) {
 }  // namespace
 
 bool qlx_process_init() { return qlx_init_once(init_process, nullptr); }
-
-// Hooks of the asynchronous machinery, defined with it.
-bool qlx_create_async_objects(qlx_master_t* master);
-void qlx_destroy_async_objects(qlx_master_t* master);
-void qlx_wait_all_tasks_returned(qlx_master_t* master);
-void qlx_abort_async(qlx_master_t* master);
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/memory.h"
 #include "core/planning/format_desc.h"
 #include "core/planning/plan_types.h"
+#include "core/planning/stage_builder.h"
 #include "core/threads/event.h"
 #include "qlx.h"
-#include "stages/weights.h"
 
 namespace qlx {
 
@@ -79,10 +79,10 @@ struct qlx_t : public qlx_base_instance_t {
     qlx_frame_s working_source{};
     qlx_frame_s saved_source{};
     qlx_frame_s working_target{};
-    qlx_frame_s saved_target{};
+    qlx_frame_s saved_target{};   // the target as the host gave it (change detection compares with it)
     qlx_format_desc_t source_desc{};
     qlx_format_desc_t target_desc{};
-    qlx_weight_fn weight_fn = nullptr;
+    qlx_stage_resources_t stage_resources{};  // lent to the stage builders
     qlx_route_t route{};
     stage_type_e stages[QLX_MAX_STAGES]{};
     uint64_t prepared_calls = 0;

@@ -1,6 +1,5 @@
 #include "stages/chroma_request.h"
 
-#include "core/instance.h"
 #include "core/kernel_table/kernel_families.h"
 #include "stages/hchroma.h"
 #include "stages/vchroma.h"
@@ -28,7 +27,9 @@ int32_t ratio_class(int32_t a, int32_t b) {
     }
 }
 
-int32_t build_vertical(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+}  // namespace
+
+int32_t qlx_plan_vchroma_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     qlx_chroma_filter_req_t req{};
     qlx_fill_chroma_request(&req, st, ctx);
     const int32_t method = req.deinterlacing_method;
@@ -44,13 +45,11 @@ int32_t build_vertical(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     return QLX_STATUS_OK;
 }
 
-int32_t build_horizontal(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+int32_t qlx_plan_hchroma_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     qlx_chroma_filter_req_t req{};
     qlx_fill_chroma_request(&req, st, ctx);
     return qlx_build_hchroma_stage(st, ctx->allocate, ctx->user_data, &req);
 }
-
-}  // namespace
 
 void qlx_fill_chroma_request(qlx_chroma_filter_req_t* req, const qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     const int32_t p = plane_of(st);
@@ -67,9 +66,9 @@ void qlx_fill_chroma_request(qlx_chroma_filter_req_t* req, const qlx_stage_t* st
     req->phase_a = chroma ? s->phase_chroma[dir] : s->phase_luma[dir];
     req->phase_b = chroma ? t->phase_chroma[dir] : t->phase_luma[dir];
     const qlx_config_s* cfg = input->config;
-    const auto* owner = static_cast<const qlx_t*>(input->owner);
-    req->filter = owner && owner->weight_fn ? owner->weight_fn
-                                            : qlx_select_weight_fn(cfg ? cfg->resampling_filter : FILTER_CATMULL_ROM);
+    const qlx_stage_resources_t* res = input->resources;
+    req->filter = res && res->weight ? res->weight
+                                     : qlx_select_weight_fn(cfg ? cfg->resampling_filter : FILTER_CATMULL_ROM);
     req->depth = in->depth[p];
     req->min = out->clip_min[p];
     req->max = out->clip_max[p];
@@ -87,26 +86,17 @@ const qlx_kernel_entry_t* qlx_chroma_stage_entry(const qlx_stage_t* st, const ql
     int32_t c = fo <= fi ? 1 : 0;
     int32_t f = ratio_class(fi, fo);
     if (!h) {
-        // The vertical builder keeps its taps and method in builder_value0/1.
-        const int32_t method = st->builder_value1;
+        const int32_t method = st->deinterlace_method;
         if (method == 2 || method == 3) f = 1;
         // A 3-tap design uses the 3-tap kernels whatever the method: no
         // kernel may read a fourth window row.
-        if (st->builder_value0 == 3) {
+        if (st->filter_taps == 3) {
             f = 0;
             c = 1;
         }
     }
     const int32_t deep = ctx->in_desc->depth[p] > 8 ? 1 : 0;
     return &table[QLX_STAGE_ENTRY_BASE + 4 + 2 * (8 * h + 4 * c + f) + deep];
-}
-
-void qlx_register_chroma_stages(qlx_stage_builder_table_t* table) {
-    qlx_register_stage_builder(table, STAGE_VCHROMA_UP, &build_vertical, &qlx_chroma_stage_entry);
-    qlx_register_stage_builder(table, STAGE_VCHROMA_DOWN, &build_vertical, &qlx_chroma_stage_entry);
-    qlx_register_stage_builder(table, STAGE_DEINTERLACE, &build_vertical, &qlx_chroma_stage_entry);
-    qlx_register_stage_builder(table, STAGE_HCHROMA_UP, &build_horizontal, &qlx_chroma_stage_entry);
-    qlx_register_stage_builder(table, STAGE_HCHROMA_DOWN, &build_horizontal, &qlx_chroma_stage_entry);
 }
 
 void qlx_register_chroma_kernels(qlx_kernel_entry_t* table) {

@@ -1,11 +1,12 @@
 // The request of the chroma resampling and deinterlacing builders, how the
-// slice plan fills it for a stage, and the registration of the five stage
-// types with the slice plan builder.
+// slice plan fills it for a stage, and the builders and the kernel entry of
+// the five stage types (listed in stages/stage_builders.cpp).
 #pragma once
 
 #include <cstdint>
 
-#include "core/planning/slice_plan.h"
+#include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 #include "stages/weights.h"
 
 namespace qlx {
@@ -35,8 +36,9 @@ void qlx_fill_chroma_request(qlx_chroma_filter_req_t* req, const qlx_stage_t* st
 const qlx_kernel_entry_t* qlx_chroma_stage_entry(const qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx,
                                                  const qlx_kernel_entry_t* table);
 
-// Registers the builders of STAGE_VCHROMA_UP, STAGE_VCHROMA_DOWN,
-// STAGE_DEINTERLACE, STAGE_HCHROMA_UP and STAGE_HCHROMA_DOWN.
-void qlx_register_chroma_stages(qlx_stage_builder_table_t* table);
+// The builders of STAGE_VCHROMA_UP, STAGE_VCHROMA_DOWN and STAGE_DEINTERLACE
+// (vertical) and of STAGE_HCHROMA_UP and STAGE_HCHROMA_DOWN (horizontal).
+int32_t qlx_plan_vchroma_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
+int32_t qlx_plan_hchroma_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
 
 }  // namespace qlx

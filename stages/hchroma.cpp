@@ -174,8 +174,8 @@ int32_t qlx_build_hchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
     if (int32_t s = qlx_stage_init(st, allocate, user_data, qlx_run_rows_arrays, qlx_step_output_rows_1,
                                    qlx_step_input_rows_1, 1, 1, 1, 1, 1, 1, 1))
         return s;
-    st->builder_value0 = 4;  // taps
-    st->builder_value1 = 0;  // no deinterlacing
+    st->filter_taps = 4;
+    st->deinterlace_method = 0;
 
     auto* p =
         static_cast<qlx_hchroma_params_t*>(qlx_aligned_alloc(allocate, user_data, sizeof(qlx_hchroma_params_t), 32));

@@ -187,24 +187,15 @@ void qlx_fill_range_request(qlx_range_req_t* req, const qlx_stage_t* st, const q
     req->clip_min = out->clip_min[p];
     req->clip_max = out->clip_max[p];
     req->out_depth = out->depth[p];
-    req->use_float = (ctx->input->config_flags & CONFIG_FLAG_FLOATING_POINT) ? 1 : 0;
+    req->use_float = ctx->use_float;
     const int32_t comp = in->comp[p];
     req->chroma = (comp == COMP_U || comp == COMP_V || comp == COMP_UV || comp == COMP_VU) ? 1 : 0;
 }
 
-namespace {
-
-int32_t build_range(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+int32_t qlx_plan_range_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
     qlx_range_req_t req{};
     qlx_fill_range_request(&req, st, ctx);
     return qlx_build_range_stage(st, ctx->allocate, ctx->user_data, &req);
-}
-
-}  // namespace
-
-void qlx_register_range_stages(qlx_stage_builder_table_t* table) {
-    qlx_register_stage_builder(table, STAGE_DEPTH_UP, &build_range);
-    qlx_register_stage_builder(table, STAGE_DEPTH_DOWN, &build_range);
 }
 
 void qlx_register_range_kernels(qlx_kernel_entry_t* table) {

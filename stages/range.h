@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/kernel_table/kernel_shapes.h"
-#include "core/planning/slice_plan.h"
 #include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 
 namespace qlx {
 
@@ -69,8 +69,8 @@ int32_t qlx_build_range_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void
 // The request of a depth stage from its plane's two descriptions.
 void qlx_fill_range_request(qlx_range_req_t* req, const qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
 
-// Registers the builders of STAGE_DEPTH_UP and STAGE_DEPTH_DOWN.
-void qlx_register_range_stages(qlx_stage_builder_table_t* table);
+// The builder of STAGE_DEPTH_UP and STAGE_DEPTH_DOWN.
+int32_t qlx_plan_range_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
 
 // Kernels: (destination rows, source rows, sample count, record); entry 0
 // of each array is the plane's row.

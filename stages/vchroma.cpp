@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
+#include "core/planning/plane_links.h"
 #include "stages/chroma_filter.h"
 #include "stages/field_window.h"
 #include "stages/sample_io.h"
@@ -133,8 +134,8 @@ int32_t qlx_build_vchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
     st->may_pad = 1;
     // What the kernel entry depends on besides the factors: the taps and the
     // deinterlacing method.
-    st->builder_value0 = taps;
-    st->builder_value1 = method;
+    st->filter_taps = taps;
+    st->deinterlace_method = method;
 
     // The offsets of the even-rows and odd-rows methods follow their phase
     // addend; the blend of method 1 samples where plain resampling does.

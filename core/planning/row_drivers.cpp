@@ -151,7 +151,7 @@ void qlx_step_output_rows_1(qlx_stage_t* st, qlx_row_job_t* job) {
 }
 
 void qlx_step_output_rows_n(qlx_stage_t* st, qlx_row_job_t* job) {
-    const int32_t n = st->output_count_copy < 4 ? st->output_count_copy : 4;
+    const int32_t n = st->output_count < 4 ? st->output_count : 4;
     for (int i = 0; i < n; ++i) step_output(st, job, i);
     if (job == &st->simd_job) st->rows_out += st->rows_per_step;
 }
@@ -160,7 +160,7 @@ void qlx_step_input_rows_1(qlx_stage_t* st, int32_t simd) { step_input(st, job_o
 
 void qlx_step_input_rows_n(qlx_stage_t* st, int32_t simd) {
     qlx_row_job_t* job = job_of(st, simd);
-    const int32_t n = st->input_count_copy < 8 ? st->input_count_copy : 8;
+    const int32_t n = st->input_count < 8 ? st->input_count : 8;
     for (int i = 0; i < n; ++i) step_input(st, job, i);
 }
 

@@ -4,25 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "colorimetry/color_stage.h"
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "core/planning/row_ranges.h"
-#include "stages/chroma_request.h"
-#include "stages/range.h"
 
 namespace qlx {
 namespace {
-
-int32_t build_copy(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx) {
-    return qlx_build_copy_stage(stage, ctx->allocate, ctx->user_data);
-}
-
-constexpr qlx_stage_builder_table_t default_builders() {
-    qlx_stage_builder_table_t t{};
-    t.types[STAGE_COPY] = {&build_copy, nullptr};
-    return t;
-}
 
 inline int32_t vfactor(const qlx_format_desc_t* d, int32_t p) { return d->factors[p][0] ? d->factors[p][0] : 1; }
 inline int32_t hfactor(const qlx_format_desc_t* d, int32_t p) { return d->factors[p][1] ? d->factors[p][1] : 1; }
@@ -63,7 +50,8 @@ bool stage_planes(stage_type_e type, const int32_t map_in[4], const int32_t map_
     return sp->in_count > 0 && sp->out_count > 0;
 }
 
-struct Builder {
+// New links and buffers of a slice plan, and the frame-plane buffers.
+struct Wiring {
     const qlx_plan_input_t* in;
     qlx_slice_plan_t* plan;
     int32_t slice;
@@ -205,78 +193,87 @@ void set_plane_data(qlx_slice_plan_t* plan, const qlx_frame_s* source, const qlx
     }
 }
 
-int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice, int32_t first_row,
-              int32_t height) {
-    qlx_slice_plan_t* plan = &plans[slice];
-    qlx_route_t* route = in->route;
-    const int32_t n = in->stage_count;
-    if (n < 0 || n + 1 > QLX_MAX_STAGES) return QLX_STATUS_NOT_SUPPORTED;
-    const qlx_kernel_entry_t* table = in->kernel_table ? in->kernel_table : qlx_kernel_table;
-    const qlx_stage_builder_table_t* builders = in->builders ? in->builders : &qlx_stage_builders;
-    const qlx_format_desc_t* sdesc = in->source_desc;
-    const qlx_format_desc_t* tdesc = in->target_desc;
+// One slice plan under construction, built step by step (qlx_build_slice_plan
+// runs the steps in order).
+struct PlanBuild {
+    const qlx_plan_input_t* in;
+    qlx_slice_plan_t* plans;
+    qlx_slice_plan_t* plan;
+    int32_t slice;
+    int32_t first_row;
+    int32_t height;
+    int32_t route_stages;                 // n
+    const qlx_kernel_entry_t* table;
+    const qlx_stage_builder_table_t* builders;
+    Wiring links;                         // links and buffers of the added copies and the sink
+    qlx_stage_t* sink;
+    qlx_stage_t* writer[4];               // final writer of each target plane
+    int32_t records;                      // records in use, the sink included
 
-    plan->run.first_row = first_row;
-    plan->height = height;
-    for (auto& d : route->deinterlaced) d = 0;
-    if (int32_t s = qlx_link_stage_planes(in, plan, slice, height)) return s;
+    // The slice's rows, the links and buffers of the route, and the sink.
+    int32_t begin() {
+        plan->run.first_row = first_row;
+        plan->height = height;
+        for (auto& d : in->route->deinterlaced) d = 0;
+        if (int32_t s = qlx_link_stage_planes(in, plan, slice, height)) return s;
+        sink = &plan->records[0];
+        sink->slice = slice;
+        sink->type = STAGE_END;
+        records = route_stages + 1;
+        return QLX_STATUS_OK;
+    }
 
-    Builder b{in, plan, slice, first_row, height, {}};
-    qlx_stage_t* sink = &plan->records[0];
-    sink->owner = in->owner;
-    sink->slice = slice;
-    sink->type = STAGE_END;
-
-    qlx_stage_t* writer[4] = {};
-    for (int32_t k = n - 1; k >= 0; --k) {
-        qlx_stage_t* st = &plan->records[n - k];
+    // Record n - k: stage k of the route, built by its type's builder and
+    // bound to its kernels.
+    int32_t build_route_stage(int32_t k) {
+        qlx_route_t* route = in->route;
+        qlx_stage_t* st = &plan->records[route_stages - k];
         const stage_type_e type = in->stages[k];
+        const qlx_format_desc_t* dk = &route->descs[k];
+        const qlx_format_desc_t* dk1 = &route->descs[k + 1];
         StagePlanes sp;
         stage_planes(type, route->map_in[k], route->map_out[k], &sp);
         st->slice = slice;
         st->type = type;
-        st->owner = in->owner;
         st->plane = sp.in[0];
         for (int i = 0; i < 4; ++i) {
             st->inputs[i] = route->in_links[k][i];
             st->outputs[i] = route->out_links[k][i];
         }
-        int32_t cached = 1;
-        for (int i = 0; i < sp.out_count; ++i) {
-            qlx_plane_link_t* l = st->outputs[i];
-            l->producer = st;
-            const int32_t p = sp.out[i];
-            if (l->buffer == plan->slice_planes.target[p]) {
-                cached = 0;
-                if (!writer[p]) writer[p] = st;
-            }
-        }
+        const int32_t cached = claim_outputs(st, sp);
         const qlx_stage_builder_t& sb = builders->types[type];
         if (!sb.build) return QLX_STATUS_NOT_SUPPORTED;
-        const qlx_stage_build_ctx_t ctx{in,     route,  k,       &route->descs[k], &route->descs[k + 1],
-                                        slice,  first_row, height, slice > 0 ? &plans[0].records[n - k] : nullptr,
-                                        in->allocate, in->deallocate, in->user_data};
+
+        // The entry and the variant are decided here, once: the builder
+        // writes the records of that variant, the binding picks its kernels.
+        const qlx_kernel_entry_t* entry = qlx_default_stage_entry(table, type, dk, dk1, st->plane);
+        const bool use_float = qlx_stage_uses_float(type, in->config_flags, entry);
+        const qlx_stage_build_ctx_t ctx{in,
+                                        route,
+                                        k,
+                                        dk,
+                                        dk1,
+                                        slice,
+                                        first_row,
+                                        height,
+                                        slice > 0 ? &plans[0].records[route_stages - k] : nullptr,
+                                        in->allocate,
+                                        in->deallocate,
+                                        in->user_data,
+                                        entry,
+                                        uint8_t(use_float ? 1 : 0)};
         if (int32_t s = sb.build(st, &ctx)) return s;
         if (!stage_is_runnable(st, sp.in_count, sp.out_count)) return QLX_STATUS_NOT_SUPPORTED;
-        if (type != STAGE_COPY && qlx_size_line_buffers(in, st, &route->descs[k], sp.in))
-            return QLX_STATUS_OUT_OF_MEMORY;
+        if (type != STAGE_COPY && qlx_size_line_buffers(in, st, dk, sp.in)) return QLX_STATUS_OUT_OF_MEMORY;
+        if (sb.select_entry) entry = sb.select_entry(st, &ctx, table);
+        if (!entry) return QLX_STATUS_NOT_SUPPORTED;
 
         qlx_kernel_args_t args;
         std::memset(&args, 0, sizeof args);
         const bool whole = type == STAGE_MATRIX || type == STAGE_REORDER || type == STAGE_HDR;
-        qlx_fill_kernel_args(&args, in->config_flags, &route->descs[k], &route->descs[k + 1], st->inputs,
-                             st->outputs, sp.in, sp.out, whole ? -1 : st->plane);
-        const qlx_kernel_entry_t* entry = sb.select_entry
-                                              ? sb.select_entry(st, &ctx, table)
-                                              : qlx_default_stage_entry(table, type, &route->descs[k],
-                                                                        &route->descs[k + 1], st->plane);
-        if (!entry) return QLX_STATUS_NOT_SUPPORTED;
-        if (qlx_stage_has_variants(type)) {
-            const bool flt = (in->config_flags & CONFIG_FLAG_FLOATING_POINT) ||
-                             (type == STAGE_COLOR && entry->float_only);
-            args.flags |= flt ? KERNEL_FLOAT : KERNEL_FIXED;
-        }
-        const qlx_format_desc_t* dk = &route->descs[k];
+        qlx_fill_kernel_args(&args, in->config_flags, dk, dk1, st->inputs, st->outputs, sp.in, sp.out,
+                             whole ? -1 : st->plane);
+        if (qlx_stage_has_variants(type)) args.flags |= use_float ? KERNEL_FLOAT : KERNEL_FIXED;
         const int32_t p = st->plane;
         if (type == STAGE_COPY) {
             const int64_t bytes = int64_t(dk->bpp[p][0]) * in->source->width /
@@ -288,15 +285,31 @@ int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice
         }
         args.entry = entry;
         if (int32_t s = qlx_stage_bind_kernels(st, &args, in->deallocate, in->user_data, cached)) return s;
-        if (int32_t s = check_row_bytes(st, &args, dk, &route->descs[k + 1], sp, tdesc, sdesc)) return s;
+        return check_row_bytes(st, &args, dk, dk1, sp, in->target_desc, in->source_desc);
     }
-    int32_t records = n + 1;
 
-    // Copy stages for the target planes that no stage writes.
-    const qlx_kernel_entry_t* copy_entry = &table[QLX_STAGE_ENTRY_BASE + 42];
-    for (int32_t j = 0; j < tdesc->plane_count && j < 4; ++j) {
-        if (writer[j]) continue;
-        if (tdesc->comp[j] == COMP_A && sdesc->depth[3] == 0) continue;  // filled by the driver
+    // Makes the stage the producer of its output links; the first stage met
+    // that writes a target plane is that plane's final writer.  Returns
+    // `cached`: 0 when an output is a plane of the target frame.
+    int32_t claim_outputs(qlx_stage_t* st, const StagePlanes& sp) {
+        int32_t cached = 1;
+        for (int i = 0; i < sp.out_count; ++i) {
+            qlx_plane_link_t* l = st->outputs[i];
+            l->producer = st;
+            const int32_t p = sp.out[i];
+            if (l->buffer == plan->slice_planes.target[p]) {
+                cached = 0;
+                if (!writer[p]) writer[p] = st;
+            }
+        }
+        return cached;
+    }
+
+    // A copy stage for target plane j, which no stage writes: the source
+    // plane of the same layout straight into the target.
+    int32_t add_plane_copy(int32_t j) {
+        const qlx_format_desc_t* sdesc = in->source_desc;
+        const qlx_format_desc_t* tdesc = in->target_desc;
         if (records >= QLX_MAX_STAGES) return QLX_STATUS_NOT_SUPPORTED;
         if (j >= sdesc->plane_count || sdesc->bpp[j][0] != tdesc->bpp[j][0] || sdesc->bpp[j][1] != tdesc->bpp[j][1] ||
             vfactor(sdesc, j) != vfactor(tdesc, j) || hfactor(sdesc, j) != hfactor(tdesc, j))
@@ -304,15 +317,14 @@ int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice
         qlx_stage_t* st = &plan->records[records++];
         st->slice = slice;
         st->type = STAGE_COPY;
-        st->owner = in->owner;
         st->plane = j;
-        qlx_plane_link_t* li = b.new_link();
-        qlx_plane_link_t* lo = b.new_link();
-        qlx_plane_buffer_t* ob = b.new_buffer();
+        qlx_plane_link_t* li = links.new_link();
+        qlx_plane_link_t* lo = links.new_link();
+        qlx_plane_buffer_t* ob = links.new_buffer();
         if (!li || !lo || !ob) return QLX_STATUS_NOT_SUPPORTED;
-        if (int32_t s = b.source_buffer(j, sdesc, &li->buffer)) return s;
+        if (int32_t s = links.source_buffer(j, sdesc, &li->buffer)) return s;
         lo->buffer = ob;
-        if (int32_t s = b.target_buffer(j, ob)) return s;
+        if (int32_t s = links.target_buffer(j, ob)) return s;
         lo->producer = st;
         st->inputs[0] = li;
         st->outputs[0] = lo;
@@ -323,116 +335,163 @@ int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice
         std::memset(&args, 0, sizeof args);
         qlx_fill_kernel_args(&args, in->config_flags, sdesc, tdesc, st->inputs, st->outputs, planes, planes, j);
         args.width = int32_t(copy_row_bytes(sdesc, j, int64_t(in->target->width) / hfactor(sdesc, j)));
-        args.entry = copy_entry;
+        args.entry = &table[QLX_STAGE_ENTRY_BASE + 42];
         if (int32_t s = qlx_stage_bind_kernels(st, &args, in->deallocate, in->user_data, 0)) return s;
         StagePlanes sp{{j, -1, -1, -1}, {j, -1, -1, -1}, 1, 1};
         if (int32_t s = check_row_bytes(st, &args, sdesc, tdesc, sp, tdesc, sdesc)) return s;
         writer[j] = st;
+        return QLX_STATUS_OK;
     }
-    plan->record_count = records;
 
-    // Consumers.
-    for (int32_t r = 1; r < records; ++r) {
-        qlx_stage_t* st = &plan->records[r];
-        for (int i = 0; i < st->input_count && i < 4; ++i) {
-            qlx_stage_t* p = st->inputs[i] ? st->inputs[i]->producer : nullptr;
-            if (!p) continue;
-            bool known = false;
-            for (int c = 0; c < p->consumer_count; ++c) known = known || p->consumers[c] == st;
-            if (known) continue;
-            if (p->consumer_count >= 4) return QLX_STATUS_NOT_SUPPORTED;
-            p->consumers[p->consumer_count++] = st;
+    // Copies for the target planes that no route stage writes (an alpha
+    // plane without a source alpha is filled by the driver instead).
+    int32_t add_plane_copies() {
+        const qlx_format_desc_t* tdesc = in->target_desc;
+        for (int32_t j = 0; j < tdesc->plane_count && j < 4; ++j) {
+            if (writer[j]) continue;
+            if (tdesc->comp[j] == COMP_A && in->source_desc->depth[3] == 0) continue;
+            if (int32_t s = add_plane_copy(j)) return s;
         }
+        plan->record_count = records;
+        return QLX_STATUS_OK;
+    }
+
+    // Every producer learns the stages that read it.
+    int32_t link_consumers() {
+        for (int32_t r = 1; r < records; ++r) {
+            qlx_stage_t* st = &plan->records[r];
+            for (int i = 0; i < st->input_count && i < 4; ++i) {
+                qlx_stage_t* p = st->inputs[i] ? st->inputs[i]->producer : nullptr;
+                if (!p) continue;
+                bool known = false;
+                for (int c = 0; c < p->consumer_count; ++c) known = known || p->consumers[c] == st;
+                if (known) continue;
+                if (p->consumer_count >= 4) return QLX_STATUS_NOT_SUPPORTED;
+                p->consumers[p->consumer_count++] = st;
+            }
+        }
+        return QLX_STATUS_OK;
     }
 
     // The sink pulls each final writer once per step of its plane.
-    bool dropped[4] = {};
-    for (int32_t j = 0; j < 4; ++j) {
-        qlx_stage_t* w = writer[j];
-        if (!w || dropped[j]) continue;
-        for (int32_t j2 = j + 1; j2 < 4; ++j2) {
-            qlx_stage_t* w2 = writer[j2];
-            if (!w2) continue;
-            bool feeds = false;
-            for (int i = 0; i < w->input_count && i < 4; ++i)
-                if (w->inputs[i] && w->inputs[i]->producer == w2) feeds = true;
-            if (w2 == w || (feeds && w2->plane == w->plane)) dropped[j2] = true;
+    int32_t connect_sink() {
+        bool dropped[4] = {};
+        for (int32_t j = 0; j < 4; ++j) {
+            qlx_stage_t* w = writer[j];
+            if (!w || dropped[j]) continue;
+            for (int32_t j2 = j + 1; j2 < 4; ++j2) {
+                qlx_stage_t* w2 = writer[j2];
+                if (!w2) continue;
+                bool feeds = false;
+                for (int i = 0; i < w->input_count && i < 4; ++i)
+                    if (w->inputs[i] && w->inputs[i]->producer == w2) feeds = true;
+                if (w2 == w || (feeds && w2->plane == w->plane)) dropped[j2] = true;
+            }
+            qlx_plane_link_t* l = links.new_link();
+            if (!l) return QLX_STATUS_NOT_SUPPORTED;
+            l->producer = w;
+            sink->inputs[j] = l;
         }
-        qlx_plane_link_t* l = b.new_link();
-        if (!l) return QLX_STATUS_NOT_SUPPORTED;
-        l->producer = w;
-        sink->inputs[j] = l;
-    }
-    sink->input_count = 4;
-
-    // Row ranges: frame-plane outputs carry the slice's rows.
-    for (int32_t r = 1; r < records; ++r) {
-        qlx_stage_t* st = &plan->records[r];
-        for (int i = 0; i < st->output_count && i < 4; ++i) {
-            qlx_plane_link_t* l = st->outputs[i];
-            if (!l || !l->buffer || l->buffer->ring) continue;
-            const int64_t rows = l->buffer->rows;
-            l->first_row = l->start_row = int32_t(int64_t(first_row) * rows / height);
-            l->end_row = int32_t((int64_t(height) + first_row) * rows / height);
-        }
-    }
-    qlx_plan_row_ranges(plan, records);
-    if (qlx_grow_multi_output_buffers(plan, sink, 0)) return QLX_STATUS_OUT_OF_MEMORY;
-
-    for (int32_t r = 1; r < records; ++r) {
-        qlx_stage_t* st = &plan->records[r];
-        for (int i = 0; i < st->output_count && i < 4; ++i) {
-            qlx_plane_buffer_t* ob = st->outputs[i]->buffer;
-            st->dst_buffers[i] = ob;
-            st->dst_pitch[i] = ob->pitch;
-            st->out_periods[i] = ob->ring ? ob->rows : 0;
-        }
-        for (int i = 0; i < st->input_count && i < 4; ++i) {
-            qlx_plane_buffer_t* ib = st->inputs[i]->buffer;
-            st->src_buffers[i] = ib;
-            st->src_pitch[i] = ib->pitch;
-            st->in_periods[i] = ib->rows;
-        }
-        for (int m = 0; m < 8; ++m) st->window_offsets_norm[m] = st->window_offsets[m] - st->window_offsets[0];
-        for (int i = 0; i < st->output_count && i < 4; ++i) {
-            const qlx_plane_buffer_t* ob = st->outputs[i]->buffer;
-            // A scratch row has the slack of a ring row: 64 bytes each side
-            // of a full row (the kernels' rows fit their buffers' pitches).
-            const int64_t bytes = abs64(ob->pitch) + 128;
-            auto* block = static_cast<uint8_t*>(qlx_aligned_alloc(in->allocate, in->user_data, size_t(bytes), 32));
-            if (!block) return QLX_STATUS_OUT_OF_MEMORY;
-            st->scratch_blocks[i] = block;
-            st->scratch_rows[i] = block + 64;
-        }
+        sink->input_count = 4;
+        return QLX_STATUS_OK;
     }
 
-    plan->run.sink = sink;
-    plan->run.steps = height;
-    if (int32_t s = qlx_build_row_schedule(&plan->run, tdesc, in->allocate, in->user_data)) return s;
-    set_plane_data(plan, in->source, in->target);
-    return QLX_STATUS_OK;
+    // Row ranges: frame-plane outputs carry the slice's rows; the ranges of
+    // the links between stages follow from them.
+    int32_t plan_row_ranges() {
+        for (int32_t r = 1; r < records; ++r) {
+            qlx_stage_t* st = &plan->records[r];
+            for (int i = 0; i < st->output_count && i < 4; ++i) {
+                qlx_plane_link_t* l = st->outputs[i];
+                if (!l || !l->buffer || l->buffer->ring) continue;
+                const int64_t rows = l->buffer->rows;
+                l->first_row = l->start_row = int32_t(int64_t(first_row) * rows / height);
+                l->end_row = int32_t((int64_t(height) + first_row) * rows / height);
+            }
+        }
+        qlx_plan_row_ranges(plan, records);
+        if (qlx_grow_multi_output_buffers(plan, sink, 0)) return QLX_STATUS_OUT_OF_MEMORY;
+        return QLX_STATUS_OK;
+    }
+
+    // What every stage record keeps of its buffers (pointers, pitches,
+    // ring lengths, normalised window offsets), and its scratch rows.
+    int32_t finish_records() {
+        for (int32_t r = 1; r < records; ++r) {
+            qlx_stage_t* st = &plan->records[r];
+            for (int i = 0; i < st->output_count && i < 4; ++i) {
+                qlx_plane_buffer_t* ob = st->outputs[i]->buffer;
+                st->dst_buffers[i] = ob;
+                st->dst_pitch[i] = ob->pitch;
+                st->out_periods[i] = ob->ring ? ob->rows : 0;
+            }
+            for (int i = 0; i < st->input_count && i < 4; ++i) {
+                qlx_plane_buffer_t* ib = st->inputs[i]->buffer;
+                st->src_buffers[i] = ib;
+                st->src_pitch[i] = ib->pitch;
+                st->in_periods[i] = ib->rows;
+            }
+            for (int m = 0; m < 8; ++m) st->window_offsets_norm[m] = st->window_offsets[m] - st->window_offsets[0];
+            for (int i = 0; i < st->output_count && i < 4; ++i) {
+                const qlx_plane_buffer_t* ob = st->outputs[i]->buffer;
+                // A scratch row has the slack of a ring row: 64 bytes each side
+                // of a full row (the kernels' rows fit their buffers' pitches).
+                const int64_t bytes = abs64(ob->pitch) + 128;
+                auto* block =
+                    static_cast<uint8_t*>(qlx_aligned_alloc(in->allocate, in->user_data, size_t(bytes), 32));
+                if (!block) return QLX_STATUS_OUT_OF_MEMORY;
+                st->scratch_blocks[i] = block;
+                st->scratch_rows[i] = block + 64;
+            }
+        }
+        return QLX_STATUS_OK;
+    }
+
+    // The run record: the sink, one step per target row, the row schedule,
+    // and this call's plane addresses.
+    int32_t finish_run() {
+        plan->run.sink = sink;
+        plan->run.steps = height;
+        if (int32_t s = qlx_build_row_schedule(&plan->run, in->target_desc, in->allocate, in->user_data)) return s;
+        set_plane_data(plan, in->source, in->target);
+        return QLX_STATUS_OK;
+    }
+};
+
+int32_t build(const qlx_plan_input_t* in, qlx_slice_plan_t* plans, int32_t slice, int32_t first_row,
+              int32_t height) {
+    const int32_t n = in->stage_count;
+    if (n < 0 || n + 1 > QLX_MAX_STAGES) return QLX_STATUS_NOT_SUPPORTED;
+    qlx_slice_plan_t* plan = &plans[slice];
+    PlanBuild b{in,
+                plans,
+                plan,
+                slice,
+                first_row,
+                height,
+                n,
+                in->kernel_table ? in->kernel_table : qlx_kernel_table,
+                in->builders ? in->builders : &qlx_stage_builders,
+                Wiring{in, plan, slice, first_row, height, {}},
+                nullptr,
+                {},
+                0};
+    if (int32_t s = b.begin()) return s;
+    for (int32_t k = n - 1; k >= 0; --k)
+        if (int32_t s = b.build_route_stage(k)) return s;
+    if (int32_t s = b.add_plane_copies()) return s;
+    if (int32_t s = b.link_consumers()) return s;
+    if (int32_t s = b.connect_sink()) return s;
+    if (int32_t s = b.plan_row_ranges()) return s;
+    if (int32_t s = b.finish_records()) return s;
+    return b.finish_run();
 }
 
 }  // namespace
 
-constinit qlx_stage_builder_table_t qlx_stage_builders = default_builders();
-
-void qlx_register_stage_builder(qlx_stage_builder_table_t* table, stage_type_e type, qlx_stage_build_fn build,
-                                qlx_stage_entry_fn select_entry) {
-    if (!table || type < 0 || type >= STAGE_END) return;
-    table->types[type] = {build, select_entry};
-}
-
-void qlx_register_stage_builders(qlx_stage_builder_table_t* table) {
-    qlx_register_stage_builder(table, STAGE_COPY, &build_copy);
-    qlx_register_color_stage(table);
-    qlx_register_chroma_stages(table);
-    qlx_register_range_stages(table);
-}
-
 int32_t qlx_link_stage_planes(const qlx_plan_input_t* in, qlx_slice_plan_t* plan, int32_t slice, int32_t height) {
     qlx_route_t* route = in->route;
-    Builder b{in, plan, slice, plan->run.first_row, height, {}};
+    Wiring b{in, plan, slice, plan->run.first_row, height, {}};
     qlx_plane_link_t* current[4] = {};
     for (int32_t k = 0; k < in->stage_count; ++k) {
         for (int i = 0; i < 4; ++i) route->in_links[k][i] = route->out_links[k][i] = nullptr;

@@ -18,43 +18,16 @@
 #include "core/kernel_table/kernel_table.h"
 #include "core/planning/format_desc.h"
 #include "core/planning/plan_types.h"
+#include "core/planning/plane_links.h"
 #include "core/planning/slice_run.h"
 #include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 #include "qlx.h"
 
 namespace qlx {
 
 constexpr int QLX_MAX_LINKS = 352;
 constexpr int QLX_MAX_SLICES = 128;
-
-// A plane of the source or target frame (ring 0; the host's memory), or a
-// ring of rows between two stages (ring 1; own memory with 64 bytes of
-// slack before and after every row).
-struct qlx_plane_buffer_t {
-    uint8_t* data;       // row 0
-    void* allocation;    // block owned by the buffer, null for a frame plane
-    int32_t width;       // pixels of the plane per row
-    int32_t rows;        // rows of the ring, or of the frame plane for this slice
-    int32_t pitch;       // bytes per row (the host's pitch for frame planes, may be negative)
-    int32_t size;        // |pitch| x rows for a ring
-    int32_t ring;
-};
-
-// Rows of a link not yet known while row ranges are derived.  Outside every
-// real row (0 .. 65535) of a plane.
-constexpr int32_t QLX_ROW_UNKNOWN = -1;
-
-// One producer-to-consumer connection for one plane.
-struct qlx_plane_link_t {
-    qlx_plane_buffer_t* buffer;
-    int32_t rows_available;  // rows the consumer may read now
-    int32_t rows_offset;     // correction of rows_available at the start of a call
-    int32_t rows_needed;     // rows the consumer needs at once (its window)
-    qlx_stage_t* producer;   // null for a source frame plane
-    int32_t first_row;       // first row the producer delivers on this link
-    int32_t start_row;       // first row the consumer needs
-    int32_t end_row;         // end (exclusive) of the consumer's rows
-};
 
 // Where the current plane addresses go: one buffer per source plane and per
 // target plane of the slice (null when the plan does not use the plane).
@@ -78,72 +51,6 @@ struct qlx_slice_plan_t {
     qlx_deallocate_fn deallocate;
     void* user_data;
 };
-
-struct qlx_stage_builder_table_t;
-
-// What the slice plan builder takes from the converter instance; the
-// conversion driver fills it once per re-planning.
-struct qlx_plan_input_t {
-    qlx_route_t* route;                    // the planner's descriptions and plane maps; links written per slice
-    const stage_type_e* stages;            // the route's stage list
-    int32_t stage_count;                   // route stages (0: nothing but copies)
-    const qlx_frame_s* source;             // the working source frame (size, pitches)
-    const qlx_frame_s* target;             // the working target frame (full height)
-    const qlx_format_desc_t* source_desc;
-    const qlx_format_desc_t* target_desc;
-    uint32_t config_flags;                 // with the disable flags the processor forces
-    const qlx_config_s* config;            // for the stage builders; may be null
-    qlx_allocate_fn allocate;
-    qlx_deallocate_fn deallocate;
-    void* user_data;
-    void* owner;                           // stored in every stage record
-    const qlx_kernel_entry_t* kernel_table;        // null: the process-wide table
-    const qlx_stage_builder_table_t* builders;     // null: the process-wide builders
-};
-
-// What a stage builder gets besides the stage record.
-struct qlx_stage_build_ctx_t {
-    const qlx_plan_input_t* input;
-    qlx_route_t* route;
-    int32_t route_index;                   // k, the stage's index in the route; -1 for an added copy
-    const qlx_format_desc_t* in_desc;      // description k
-    const qlx_format_desc_t* out_desc;     // description k + 1
-    int32_t slice;
-    int32_t first_row;                     // the slice's first target row
-    int32_t height;                        // the slice's height in target rows
-    qlx_stage_t* slice0_stage;             // the matching stage of slice 0 (null in slice 0)
-    qlx_allocate_fn allocate;
-    qlx_deallocate_fn deallocate;
-    void* user_data;
-};
-
-// A stage builder: calls qlx_stage_init (or qlx_stage_init_shared), sets its
-// window, allocates its parameter records; returns 0 or a qlx_status_e.
-using qlx_stage_build_fn = int32_t (*)(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
-// Optional: the kernel entry of a built stage when the default choice
-// (qlx_default_stage_entry) does not fit the stage's filter.
-using qlx_stage_entry_fn = const qlx_kernel_entry_t* (*)(const qlx_stage_t* stage,
-                                                         const qlx_stage_build_ctx_t* ctx,
-                                                         const qlx_kernel_entry_t* table);
-
-struct qlx_stage_builder_t {
-    qlx_stage_build_fn build;
-    qlx_stage_entry_fn select_entry;
-};
-
-// The builder of each stage type; a type without a builder is refused with
-// QLX_STATUS_NOT_SUPPORTED.
-struct qlx_stage_builder_table_t {
-    qlx_stage_builder_t types[STAGE_END];
-};
-
-// The process-wide table: the plain copy is there from the start; every
-// other family registers its builder from qlx_register_stage_builders,
-// which runs once beside the kernel registration.
-extern qlx_stage_builder_table_t qlx_stage_builders;
-void qlx_register_stage_builder(qlx_stage_builder_table_t* table, stage_type_e type, qlx_stage_build_fn build,
-                                qlx_stage_entry_fn select_entry = nullptr);
-void qlx_register_stage_builders(qlx_stage_builder_table_t* table);
 
 // Creates the links and buffers of a slice for the route's stages (the
 // slice's first row is the one already in plan->run.first_row).

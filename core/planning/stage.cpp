@@ -32,12 +32,12 @@ void qlx_stage_init_shared(qlx_stage_t* stage, qlx_row_driver_fn row_driver, qlx
     stage->input_stepper = input_stepper;
     stage->rows_per_step = rows_per_step;
     stage->window_rows = stage->window_rows_copy = window_rows;
-    stage->output_count = stage->output_count_copy = output_count;
-    stage->input_count = stage->input_count_copy = input_count;
+    stage->output_count = output_count;
+    stage->input_count = input_count;
     stage->cycle_length = cycle_length;
     stage->rows_produced = rows_produced;
     stage->rows_per_input_step = 1;
-    stage->builder_value0 = stage->builder_value1 = 1;
+    stage->filter_taps = stage->deinterlace_method = 1;
     stage->simd_job.window_repeat = stage->scalar_job.window_repeat = 1;
     stage->cycle_shared = 1;
     for (int i = 0; i < 4 && i < input_count; ++i) {

@@ -87,11 +87,9 @@ struct qlx_stage_t {
     qlx_row_job_t scalar_job;
     uint32_t end_flags;              // a producer delivered fewer rows than asked for
     uint32_t may_pad;                // may replicate its last input row past the input's end
-    int32_t window_rows_copy;
-    int32_t input_count_copy;
+    int32_t window_rows_copy;        // rows the window spans, for sizing the buffers that feed it
     int32_t rows_per_input_step;     // rows a window advances per step
     int32_t rows_per_step;           // added to rows_out by the multi-plane output stepper
-    int32_t output_count_copy;
     int32_t window_rows;             // rows of each input the kernel sees at once
     int32_t in_periods[8];           // rows of each input buffer
     int32_t src_pitch[8];
@@ -127,15 +125,14 @@ struct qlx_stage_t {
     int32_t end_out_row;
     int32_t top_pad;                 // input rows above the frame's top that the window replicates
 
-    // Builder-owned state.
-    int32_t builder_value0;          // initialised to 1
-    int32_t builder_value1;          // initialised to 1
+    // Builder-owned state.  What a filter's kernel entry depends on besides
+    // the plane's factors (both initialised to 1).
+    int32_t filter_taps;             // window taps of the filter design
+    int32_t deinterlace_method;      // the deinterlacing method the stage applies, 0 for none
     void* builder_state;
     qlx_stage_release_fn builder_release;
     uint8_t cycle_shared;            // the cycle belongs to slice 0's matching stage
     uint8_t params_shared;           // the parameter records belong to slice 0's matching stage
-
-    void* owner;                     // the converter instance
 
     // Engine bookkeeping.
     void* scratch_blocks[4];         // allocations behind scratch_rows

@@ -47,10 +47,15 @@ struct StageSetup {
         ctx.in_desc = &route.descs[0];
         ctx.out_desc = &route.descs[1];
     }
+    // The description with the entry and the variant the plan builder
+    // decides for a colour stage of this setup.
     qlx_color_conv_t conv() const {
-        qlx_color_conv_t c;
-        qlx_fill_color_conv(&c, &ctx, &entry);
-        return c;
+        qlx_stage_build_ctx_t c = ctx;
+        c.entry = &entry;
+        c.use_float = qlx_stage_uses_float(STAGE_COLOR, input.config_flags, &entry) ? 1 : 0;
+        qlx_color_conv_t out;
+        qlx_fill_color_conv(&out, &c);
+        return out;
     }
 };
 
@@ -214,7 +219,7 @@ void logging_write(const qlx_color_conv_t*, void* record, void* simd) {
     if (simd) std::memset(simd, 0x77, 16);
     std::memset(record, 0x55, 4);
 }
-int32_t failing_prepare(qlx_color_conv_t*, void*, qlx_allocate_fn, void*) { return QLX_STATUS_OUT_OF_MEMORY; }
+int32_t failing_prepare(qlx_color_conv_t*, qlx_stage_resources_t*, qlx_allocate_fn, void*) { return QLX_STATUS_OUT_OF_MEMORY; }
 }  // namespace
 
 TEST(ColorStage, CrossModelPairsNeedTheirWriter) {

@@ -1,7 +1,8 @@
 // Chroma stages in slice plans built from hand-made routes: horizontal
 // downsampling of rows whose width is not a multiple of the ratio (a 4:4:4
 // plane 1281 samples wide, as the chroma of a 1281-wide RGB frame before it
-// is scaled), 8 and 16 bits, one and several slices, every tier.
+// is scaled), 8 and 16 bits, one and several slices, every tier; and the
+// resampling weight the builders take from the converter's resources.
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -72,7 +73,48 @@ void run_case(int32_t src_code, int32_t dst_code, int32_t ratio, uint32_t flags,
     EXPECT_TRUE(same_plane(src, dst, 0));
 }
 
+// The chroma planes of a 2:1 horizontal downsampling plan built with the
+// given resources and configured filter.
+std::vector<uint8_t> downsampled_chroma(qlx_stage_resources_t* resources, int32_t configured_filter) {
+    const uint32_t w = 64, h = 8;
+    TestFrame src, dst;
+    EXPECT_TRUE(src.make(QLX_FORMAT_YV24, w, h, false));
+    EXPECT_TRUE(dst.make(QLX_FORMAT_YV16, w, h, false));
+    src.fill_random(5);
+    Request rq;
+    rq.route.descs[0] = src.desc;
+    qlx_format_desc_t d = src.desc;
+    for (int32_t p = 1; p <= 2; ++p) {
+        d.factors[p][1] = 2;
+        rq.add(STAGE_HCHROMA_DOWN, {p}, {p}, d);
+    }
+    rq.set(src, dst, 0, registered_table(), builders());
+    qlx_config_s cfg{};
+    cfg.resampling_filter = configured_filter;
+    rq.input.config = &cfg;
+    rq.input.resources = resources;
+    PlanArray pa(1);
+    EXPECT_EQ(qlx_plan_slices(&rq.input, pa.plans, 1), 0);
+    EXPECT_EQ(run_all(pa, src, dst), 0);
+    std::vector<uint8_t> out;
+    for (int32_t p = 1; p <= 2; ++p)
+        for (int32_t r = 0; r < int32_t(h); ++r)
+            out.insert(out.end(), dst.planes[p].row(r), dst.planes[p].row(r) + dst.planes[p].row_bytes);
+    return out;
+}
+
 }  // namespace
+
+// The converter's resources carry the resampling weight; without them the
+// builder takes the configured filter.
+TEST(ChromaPlans, TheResourcesWeightFilters) {
+    qlx_stage_resources_t mitchell{&qlx_filter_mitchell};
+    const std::vector<uint8_t> lent = downsampled_chroma(&mitchell, FILTER_CATMULL_ROM);
+    EXPECT_EQ(lent, downsampled_chroma(nullptr, FILTER_MITCHELL));
+    EXPECT_NE(lent, downsampled_chroma(nullptr, FILTER_CATMULL_ROM));
+    qlx_stage_resources_t none{nullptr};
+    EXPECT_EQ(downsampled_chroma(&none, FILTER_MITCHELL), downsampled_chroma(nullptr, FILTER_MITCHELL));
+}
 
 TEST(ChromaPlans, DownsamplingRowsOfAnOddWidth) {
     for (uint32_t flags : kTiers)

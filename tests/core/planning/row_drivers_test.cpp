@@ -69,7 +69,7 @@ TEST(RowSteppers, WindowWrapsAroundARing) {
 TEST(RowSteppers, OutputRowsWrapInRingsAndRunDownFramePlanes) {
     std::vector<uint8_t> mem(32 * 8);
     qlx_stage_t st{};
-    st.output_count_copy = 2;
+    st.output_count = 2;
     st.rows_per_step = 3;
     st.out_periods[0] = 2;  // a two-row ring
     st.out_periods[1] = 0;  // a frame plane, bottom-up
