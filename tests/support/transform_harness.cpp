@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,12 +61,33 @@ std::string FirstDifference(const GuardedFrame& layout, const std::vector<uint8_
     return "none";
 }
 
+// The largest difference between two snapshots in codes: bytes, or
+// little-endian 16-bit words for formats deeper than 8 bits.
+int LargestDifference(uint32_t fourcc, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    qlx_color_space_base_info_s info{};
+    const bool words = QLX_GetColorSpaceBaseInfo(&info, fourcc) == QLX_STATUS_OK && info.bit_depth > 8;
+    int worst = 0;
+    if (a.size() != b.size()) return 1 << 30;
+    for (size_t i = 0; i < a.size(); i += words ? 2 : 1) {
+        int x = a[i], y = b[i];
+        if (words && i + 1 < a.size()) {
+            x |= a[i + 1] << 8;
+            y |= b[i + 1] << 8;
+        }
+        worst = std::max(worst, std::abs(x - y));
+    }
+    return worst;
+}
+
 }  // namespace
 
 void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourcc, uint32_t width, uint32_t height,
-                                         FrameFiller fill, uint32_t flags) {
-    const std::string what = FormatName(src_fourcc) + " -> " + FormatName(dst_fourcc) + " " +
-                             std::to_string(width) + "x" + std::to_string(height);
+                                         FrameFiller fill, const TransformCase& tc) {
+    const uint32_t flags = tc.flags;
+    const uint32_t tw = tc.target_width ? tc.target_width : width;
+    const uint32_t th = tc.target_height ? tc.target_height : height;
+    const std::string what = FormatName(src_fourcc) + " " + std::to_string(width) + "x" + std::to_string(height) +
+                             " -> " + FormatName(dst_fourcc) + " " + std::to_string(tw) + "x" + std::to_string(th);
     RecordingCallbacks rec;
     CountingPool pool(3);  // outlives the handle
     struct Handle {
@@ -86,12 +109,18 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
     const uint32_t tiers[] = {0u, CONFIG_FLAG_DISABLE_AVX2, CONFIG_FLAG_DISABLE_SSE4,
                               CONFIG_FLAG_DISABLE_AVX2 | CONFIG_FLAG_DISABLE_SSE4};
     std::vector<uint8_t> reference;
+    std::vector<uint8_t> one_slice[4];  // each tier's output in one slice
     int run = 0;
     for (const bool many : {false, true}) {
-        for (const uint32_t tier : tiers) {
+        for (int ti = 0; ti < 4; ++ti) {
+            const uint32_t tier = tiers[ti];
             qlx_config_s c{};
-            c.flags = flags | tier | (many ? 0u : uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING));
-            c.reference_white_custom = 48.0f;
+            if (tc.config != nullptr) {
+                c = *tc.config;
+            } else {
+                c.reference_white_custom = 48.0f;
+            }
+            c.flags |= flags | tier | (many ? 0u : uint32_t(CONFIG_FLAG_DISABLE_MULTITHREADING));
             if (many) {
                 c.threads_count = 8;
                 c.thread_pool = &pool;
@@ -99,8 +128,9 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
             for (GuardedFrame* from : {&src, &src_copy}) {
                 const std::string label = what + (many ? ", several slices" : ", one slice") + ", tier flags " +
                                           std::to_string(tier) + (from == &src ? "" : ", second call");
-                GuardedFrame dst(dst_fourcc, width, height);
+                GuardedFrame dst(dst_fourcc, tw, th);
                 ASSERT_TRUE(dst.valid) << label;
+                if (tc.frames != nullptr) tc.frames(&from->frame, &dst.frame);
                 dst.Fill(uint8_t(0x3C + 0x51 * run++));
                 const int before = pool.submissions.load();
                 const size_t reports = rec.messages().size();
@@ -116,10 +146,16 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
                 EXPECT_TRUE(from->GuardsIntact()) << label;
                 EXPECT_TRUE(Snapshot(*from) == source) << label << ": the source changed";
                 std::vector<uint8_t> out = Snapshot(dst);
-                if (reference.empty())
-                    reference = std::move(out);
-                else
+                if (reference.empty()) reference = out;
+                if (one_slice[ti].empty()) one_slice[ti] = out;
+                // Slices and repeated calls never change a byte; tiers agree
+                // within the case's tolerance.
+                EXPECT_TRUE(out == one_slice[ti]) << label << ": differs at " << FirstDifference(dst, one_slice[ti], out);
+                if (tc.tier_tolerance == 0) {
                     EXPECT_TRUE(out == reference) << label << ": differs at " << FirstDifference(dst, reference, out);
+                } else {
+                    EXPECT_LE(LargestDifference(dst_fourcc, reference, out), tc.tier_tolerance) << label;
+                }
             }
         }
     }
