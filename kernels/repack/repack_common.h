@@ -1,29 +1,10 @@
-// What the direct repacking kernels share: the registration of an entry's
-// direct slots and the byte maps that describe the 8-bit permutations.
+// The byte maps that describe the 8-bit permutations of the direct
+// repacking kernels.
 #pragma once
 
 #include <cstdint>
 
-#include "core/kernel_table/kernel_table.h"
-
 namespace qlx::repack {
-
-// Fills the direct slots of one grid entry: the portable kernel with the
-// format's pixel granularity and, when given, the SSE pair with its step.
-// A pair whose stores are all narrower than 16 bytes passes the same kernel
-// twice.
-inline void set_direct(qlx_kernel_entry_t* e, qlx_kernel_fn c, int32_t c_step, qlx_kernel_fn sse = nullptr,
-                       qlx_kernel_fn sse_nt = nullptr, int32_t sse_step = 0) {
-    e->c_direct.fn = c;
-    e->c_direct.fn_nt = nullptr;
-    e->c_direct.step = c_step;
-    if (sse != nullptr) {
-        e->sse_direct.fn = sse;
-        e->sse_direct.fn_nt = sse_nt;
-        e->sse_direct.step = sse_step;
-    }
-    e->present = 1;
-}
 
 // Where the components of an 8-bit pixel sit: byte offsets inside a packed
 // pixel, or plane indices of a planar format.  c[0..2] are R, G, B (Y, U, V

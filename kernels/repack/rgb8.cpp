@@ -1,6 +1,7 @@
 #include "kernels/repack/rgb8.h"
 
 #include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/kernel_register.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -192,7 +193,7 @@ void qlx_register_rgb8_kernels(qlx_kernel_entry_t* table) {
         {QLX_FORMAT_AYUV, QLX_FORMAT_VUYA, k(qlx_repack_vuya_to_ayuv_c), k(qlx_repack_ayuv_to_vuya_sse), k(qlx_repack_ayuv_to_vuya_sse_nt), 4},
     };
     // clang-format on
-    for (const row& r : rows) repack::set_direct(qlx_grid_entry(table, r.src, r.dst), r.c, 1, r.sse, r.sse_nt, r.step);
+    for (const row& r : rows) qlx_put_direct(qlx_grid_entry(table, r.src, r.dst), {{r.c, nullptr, 1}, {r.sse, r.sse_nt, r.step}, {}});
 }
 
 }  // namespace qlx

@@ -1,7 +1,7 @@
 #include "kernels/repack/yuv422_10_16.h"
 
 #include "core/kernel_table/kernel_families.h"
-#include "kernels/repack/yuv_register.h"
+#include "core/kernel_table/kernel_register.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -126,24 +126,14 @@ void qlx_repack_w210_to_v210_c(uint8_t* d, const uint8_t* y, const uint8_t* v, c
 
 void qlx_register_yuv422_10_16_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y210, QLX_FORMAT_W210, qlx_repack_y210_to_w210_c, 2,
-                      qlx_yuv_simd(qlx_repack_y210_to_w210_sse, qlx_repack_y210_to_w210_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W210, QLX_FORMAT_Y210, qlx_repack_w210_to_y210_c, 2,
-                      qlx_yuv_simd(qlx_repack_w210_to_y210_sse, qlx_repack_w210_to_y210_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y216, QLX_FORMAT_W216, qlx_repack_y216_to_w216_c, 2,
-                      qlx_yuv_simd(qlx_repack_y216_to_w216_sse, qlx_repack_y216_to_w216_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W216, QLX_FORMAT_Y216, qlx_repack_w216_to_y216_c, 2,
-                      qlx_yuv_simd(qlx_repack_w216_to_y216_sse, qlx_repack_w216_to_y216_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_V216, QLX_FORMAT_W216, qlx_repack_v216_to_w216_c, 2,
-                      qlx_yuv_simd(qlx_repack_v216_to_w216_sse, qlx_repack_v216_to_w216_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W216, QLX_FORMAT_V216, qlx_repack_w216_to_v216_c, 2,
-                      qlx_yuv_simd(qlx_repack_w216_to_v216_sse, qlx_repack_w216_to_v216_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_V210, QLX_FORMAT_W210, qlx_repack_v210_to_w210_c, 2,
-                      qlx_yuv_simd(qlx_repack_v210_to_w210_sse, qlx_repack_v210_to_w210_sse, 6),
-                      qlx_yuv_simd(avx2::qlx_repack_v210_to_w210_avx2,
-                                   avx2::qlx_repack_v210_to_w210_avx2, 24));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W210, QLX_FORMAT_V210, qlx_repack_w210_to_v210_c, 2,
-                      qlx_yuv_simd(qlx_repack_w210_to_v210_sse, qlx_repack_w210_to_v210_sse_nt, 48));
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y210, QLX_FORMAT_W210), {qlx_slot(qlx_repack_y210_to_w210_c, 2), qlx_slot(qlx_repack_y210_to_w210_sse, qlx_repack_y210_to_w210_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W210, QLX_FORMAT_Y210), {qlx_slot(qlx_repack_w210_to_y210_c, 2), qlx_slot(qlx_repack_w210_to_y210_sse, qlx_repack_w210_to_y210_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y216, QLX_FORMAT_W216), {qlx_slot(qlx_repack_y216_to_w216_c, 2), qlx_slot(qlx_repack_y216_to_w216_sse, qlx_repack_y216_to_w216_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W216, QLX_FORMAT_Y216), {qlx_slot(qlx_repack_w216_to_y216_c, 2), qlx_slot(qlx_repack_w216_to_y216_sse, qlx_repack_w216_to_y216_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_V216, QLX_FORMAT_W216), {qlx_slot(qlx_repack_v216_to_w216_c, 2), qlx_slot(qlx_repack_v216_to_w216_sse, qlx_repack_v216_to_w216_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W216, QLX_FORMAT_V216), {qlx_slot(qlx_repack_w216_to_v216_c, 2), qlx_slot(qlx_repack_w216_to_v216_sse, qlx_repack_w216_to_v216_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_V210, QLX_FORMAT_W210), {qlx_slot(qlx_repack_v210_to_w210_c, 2), qlx_slot(qlx_repack_v210_to_w210_sse, qlx_repack_v210_to_w210_sse, 6), qlx_slot(avx2::qlx_repack_v210_to_w210_avx2, avx2::qlx_repack_v210_to_w210_avx2, 24)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W210, QLX_FORMAT_V210), {qlx_slot(qlx_repack_w210_to_v210_c, 2), qlx_slot(qlx_repack_w210_to_v210_sse, qlx_repack_w210_to_v210_sse_nt, 48)});
 }
 
 }  // namespace qlx

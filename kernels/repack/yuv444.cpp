@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/kernel_table/kernel_families.h"
-#include "kernels/repack/yuv_register.h"
+#include "core/kernel_table/kernel_register.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -185,41 +185,25 @@ void qlx_repack_w4nn_to_ynn_c(uint8_t* d, const uint8_t* y, const uint8_t*, cons
 
 void qlx_register_yuv444_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_yuv_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_YV24, qlx_repack_ayuv_to_yv24_c, 1,
-                      qlx_yuv_simd(qlx_repack_ayuv_to_yv24_sse, qlx_repack_ayuv_to_yv24_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8, qlx_repack_ayuv_to_plyuva8_c, 1,
-                      qlx_yuv_simd(qlx_repack_ayuv_to_plyuva8_sse, qlx_repack_ayuv_to_plyuva8_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_YV24, qlx_repack_vuya_to_yv24_c, 1,
-                      qlx_yuv_simd(qlx_repack_vuya_to_yv24_sse, qlx_repack_vuya_to_yv24_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8, qlx_repack_vuya_to_plyuva8_c, 1,
-                      qlx_yuv_simd(qlx_repack_vuya_to_plyuva8_sse, qlx_repack_vuya_to_plyuva8_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_AYUV, qlx_repack_yv24_to_ayuv_c, 1,
-                      qlx_yuv_simd(qlx_repack_yv24_to_ayuv_sse, qlx_repack_yv24_to_ayuv_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_VUYA, qlx_repack_yv24_to_vuya_c, 1,
-                      qlx_yuv_simd(qlx_repack_yv24_to_vuya_sse, qlx_repack_yv24_to_vuya_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_AYUV, qlx_repack_plyuva8_to_ayuv_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva8_to_ayuv_sse, qlx_repack_plyuva8_to_ayuv_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_VUYA, qlx_repack_plyuva8_to_vuya_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva8_to_vuya_sse, qlx_repack_plyuva8_to_vuya_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_GRAY, QLX_FORMAT_YV24, qlx_repack_gray_to_yv24_c, 1);
-    qlx_put_yuv_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_GRAY, qlx_repack_yv24_to_gray_c, 1);
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_ayuv_to_yv24_c, 1), qlx_slot(qlx_repack_ayuv_to_yv24_sse, qlx_repack_ayuv_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8), {qlx_slot(qlx_repack_ayuv_to_plyuva8_c, 1), qlx_slot(qlx_repack_ayuv_to_plyuva8_sse, qlx_repack_ayuv_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_vuya_to_yv24_c, 1), qlx_slot(qlx_repack_vuya_to_yv24_sse, qlx_repack_vuya_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8), {qlx_slot(qlx_repack_vuya_to_plyuva8_c, 1), qlx_slot(qlx_repack_vuya_to_plyuva8_sse, qlx_repack_vuya_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_AYUV), {qlx_slot(qlx_repack_yv24_to_ayuv_c, 1), qlx_slot(qlx_repack_yv24_to_ayuv_sse, qlx_repack_yv24_to_ayuv_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_VUYA), {qlx_slot(qlx_repack_yv24_to_vuya_c, 1), qlx_slot(qlx_repack_yv24_to_vuya_sse, qlx_repack_yv24_to_vuya_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_AYUV), {qlx_slot(qlx_repack_plyuva8_to_ayuv_c, 1), qlx_slot(qlx_repack_plyuva8_to_ayuv_sse, qlx_repack_plyuva8_to_ayuv_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_VUYA), {qlx_slot(qlx_repack_plyuva8_to_vuya_c, 1), qlx_slot(qlx_repack_plyuva8_to_vuya_sse, qlx_repack_plyuva8_to_vuya_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_GRAY, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_gray_to_yv24_c, 1)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_GRAY), {qlx_slot(qlx_repack_yv24_to_gray_c, 1)});
 
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_W410, qlx_repack_y410_to_w410_c, 1,
-                      qlx_yuv_simd(qlx_repack_y410_to_w410_sse, qlx_repack_y410_to_w410_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10, qlx_repack_y410_to_plyuva10_c, 1,
-                      qlx_yuv_simd(qlx_repack_y410_to_plyuva10_sse, qlx_repack_y410_to_plyuva10_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_W416, qlx_repack_y416_to_w416_c, 1,
-                      qlx_yuv_simd(qlx_repack_y416_to_w416_sse, qlx_repack_y416_to_w416_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16, qlx_repack_y416_to_plyuva16_c, 1,
-                      qlx_yuv_simd(qlx_repack_y416_to_plyuva16_sse, qlx_repack_y416_to_plyuva16_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W410, QLX_FORMAT_Y410, qlx_repack_w410_to_y410_c, 1,
-                      qlx_yuv_simd(qlx_repack_w410_to_y410_sse, qlx_repack_w410_to_y410_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_Y410, qlx_repack_plyuva10_to_y410_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva10_to_y410_sse, qlx_repack_plyuva10_to_y410_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W416, QLX_FORMAT_Y416, qlx_repack_w416_to_y416_c, 1,
-                      qlx_yuv_simd(qlx_repack_w416_to_y416_sse, qlx_repack_w416_to_y416_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_Y416, qlx_repack_plyuva16_to_y416_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva16_to_y416_sse, qlx_repack_plyuva16_to_y416_sse_nt, 8));
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_W410), {qlx_slot(qlx_repack_y410_to_w410_c, 1), qlx_slot(qlx_repack_y410_to_w410_sse, qlx_repack_y410_to_w410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10), {qlx_slot(qlx_repack_y410_to_plyuva10_c, 1), qlx_slot(qlx_repack_y410_to_plyuva10_sse, qlx_repack_y410_to_plyuva10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_W416), {qlx_slot(qlx_repack_y416_to_w416_c, 1), qlx_slot(qlx_repack_y416_to_w416_sse, qlx_repack_y416_to_w416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16), {qlx_slot(qlx_repack_y416_to_plyuva16_c, 1), qlx_slot(qlx_repack_y416_to_plyuva16_sse, qlx_repack_y416_to_plyuva16_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W410, QLX_FORMAT_Y410), {qlx_slot(qlx_repack_w410_to_y410_c, 1), qlx_slot(qlx_repack_w410_to_y410_sse, qlx_repack_w410_to_y410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_Y410), {qlx_slot(qlx_repack_plyuva10_to_y410_c, 1), qlx_slot(qlx_repack_plyuva10_to_y410_sse, qlx_repack_plyuva10_to_y410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W416, QLX_FORMAT_Y416), {qlx_slot(qlx_repack_w416_to_y416_c, 1), qlx_slot(qlx_repack_w416_to_y416_sse, qlx_repack_w416_to_y416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_Y416), {qlx_slot(qlx_repack_plyuva16_to_y416_c, 1), qlx_slot(qlx_repack_plyuva16_to_y416_sse, qlx_repack_plyuva16_to_y416_sse_nt, 8)});
 
     struct luma {
         int y, w;
@@ -236,8 +220,8 @@ void qlx_register_yuv444_kernels(qlx_kernel_entry_t* t) {
         {QLX_FORMAT_Y16, QLX_FORMAT_W416, qlx_repack_y16_to_w416_c},
     };
     for (const luma& l : series) {
-        qlx_put_yuv_entry(t, l.y, l.w, l.up, 1);
-        qlx_put_yuv_entry(t, l.w, l.y, qlx_repack_w4nn_to_ynn_c, 1);
+        qlx_put_direct(qlx_grid_entry(t, l.y, l.w), {qlx_slot(l.up, 1)});
+        qlx_put_direct(qlx_grid_entry(t, l.w, l.y), {qlx_slot(qlx_repack_w4nn_to_ynn_c, 1)});
     }
 }
 
