@@ -9,7 +9,7 @@
 #include <immintrin.h>
 
 #include "stages/range.h"
-#include "stages/stage_avx2.h"
+#include "kernels/simd/simd_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
@@ -50,20 +50,20 @@ void range_simd(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
     const uint8_t* s = src[0];
     uint8_t* d = dst[0];
     if constexpr (In == 8 && Out == 16) {
-        for (int32_t x = 0; x < n; x += 16) store<NT>(d + 2 * x, m.map(_mm256_cvtepu8_epi16(load16(s + x))));
+        for (int32_t x = 0; x < n; x += 16) store<NT>::put(d + 2 * x, m.map(_mm256_cvtepu8_epi16(load16(s + x))));
     } else if constexpr (In == 16 && Out == 16) {
-        for (int32_t x = 0; x < n; x += 16) store<NT>(d + 2 * x, m.map(load(s + 2 * x)));
+        for (int32_t x = 0; x < n; x += 16) store<NT>::put(d + 2 * x, m.map(load(s + 2 * x)));
     } else if constexpr (In == 16 && Out == 8) {
         for (int32_t x = 0; x < n; x += 32) {
             const __m256i r = _mm256_packus_epi16(m.map(load(s + 2 * x)), m.map(load(s + 2 * x + 32)));
-            store<NT>(d + x, _mm256_permute4x64_epi64(r, 0xD8));
+            store<NT>::put(d + x, _mm256_permute4x64_epi64(r, 0xD8));
         }
     } else {
         const __m256i zero = _mm256_setzero_si256();
         for (int32_t x = 0; x < n; x += 32) {
             const __m256i v = load(s + x);
             const __m256i lo = m.map(_mm256_unpacklo_epi8(v, zero)), hi = m.map(_mm256_unpackhi_epi8(v, zero));
-            store<NT>(d + x, _mm256_packus_epi16(lo, hi));
+            store<NT>::put(d + x, _mm256_packus_epi16(lo, hi));
         }
     }
 }
@@ -88,7 +88,7 @@ void range_8to8_fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, c
     for (int32_t x = 0; x < n; x += 32) {
         const __m256i v = load(s + x);
         const __m256i lo = map(_mm256_unpacklo_epi8(v, zero)), hi = map(_mm256_unpackhi_epi8(v, zero));
-        store<NT>(d + x, _mm256_packus_epi16(lo, hi));
+        store<NT>::put(d + x, _mm256_packus_epi16(lo, hi));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <immintrin.h>
 
 #include "stages/range.h"
-#include "stages/stage_sse.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -47,17 +47,17 @@ void range_sse(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const 
     const uint8_t* s = src[0];
     uint8_t* d = dst[0];
     if constexpr (In == 8 && Out == 16) {
-        for (int32_t x = 0; x < n; x += 8) store<NT>(d + 2 * x, m.map(_mm_cvtepu8_epi16(load8(s + x))));
+        for (int32_t x = 0; x < n; x += 8) store<NT>::put(d + 2 * x, m.map(_mm_cvtepu8_epi16(load8(s + x))));
     } else if constexpr (In == 16 && Out == 16) {
-        for (int32_t x = 0; x < n; x += 8) store<NT>(d + 2 * x, m.map(load(s + 2 * x)));
+        for (int32_t x = 0; x < n; x += 8) store<NT>::put(d + 2 * x, m.map(load(s + 2 * x)));
     } else if constexpr (In == 16 && Out == 8) {
         for (int32_t x = 0; x < n; x += 16)
-            store<NT>(d + x, _mm_packus_epi16(m.map(load(s + 2 * x)), m.map(load(s + 2 * x + 16))));
+            store<NT>::put(d + x, _mm_packus_epi16(m.map(load(s + 2 * x)), m.map(load(s + 2 * x + 16))));
     } else {
         const __m128i zero = _mm_setzero_si128();
         for (int32_t x = 0; x < n; x += 16) {
             const __m128i v = load(s + x);
-            store<NT>(d + x, _mm_packus_epi16(m.map(_mm_unpacklo_epi8(v, zero)), m.map(_mm_unpackhi_epi8(v, zero))));
+            store<NT>::put(d + x, _mm_packus_epi16(m.map(_mm_unpacklo_epi8(v, zero)), m.map(_mm_unpackhi_epi8(v, zero))));
         }
     }
 }
@@ -81,7 +81,7 @@ void range_8to8_fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, c
     uint8_t* d = dst[0];
     for (int32_t x = 0; x < n; x += 16) {
         const __m128i v = load(s + x);
-        store<NT>(d + x, _mm_packus_epi16(map(_mm_unpacklo_epi8(v, zero)), map(_mm_unpackhi_epi8(v, zero))));
+        store<NT>::put(d + x, _mm_packus_epi16(map(_mm_unpacklo_epi8(v, zero)), map(_mm_unpackhi_epi8(v, zero))));
     }
 }
 

@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "stages/vchroma.h"
-#include "stages/stage_avx2.h"
+#include "kernels/simd/simd_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
@@ -29,7 +29,7 @@ void vchroma_8bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, con
         }
         __m256i r = _mm256_packus_epi16(_mm256_sra_epi16(lo, sh), _mm256_sra_epi16(hi, sh));
         r = _mm256_min_epu8(_mm256_max_epu8(r, mn), mx);
-        store<NT>(d + x, r);
+        store<NT>::put(d + x, r);
     }
 }
 
@@ -66,7 +66,7 @@ void vchroma_16bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, co
         hi = _mm256_add_epi32(_mm256_sra_epi32(hi, sh), bias32);
         __m256i r = _mm256_packus_epi32(lo, hi);
         r = _mm256_min_epu16(_mm256_max_epu16(r, mn), mx);
-        store<NT>(d + o, r);
+        store<NT>::put(d + o, r);
     }
 }
 

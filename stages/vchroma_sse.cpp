@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include "stages/vchroma.h"
-#include "stages/stage_sse.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -28,7 +28,7 @@ void vchroma_8bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, con
         }
         __m128i r = _mm_packus_epi16(_mm_sra_epi16(lo, sh), _mm_sra_epi16(hi, sh));
         r = _mm_min_epu8(_mm_max_epu8(r, mn), mx);
-        store<NT>(d + x, r);
+        store<NT>::put(d + x, r);
     }
 }
 
@@ -65,7 +65,7 @@ void vchroma_16bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, co
         hi = _mm_add_epi32(_mm_sra_epi32(hi, sh), bias32);
         __m128i r = _mm_packus_epi32(lo, hi);
         r = _mm_min_epu16(_mm_max_epu16(r, mn), mx);
-        store<NT>(d + o, r);
+        store<NT>::put(d + o, r);
     }
 }
 

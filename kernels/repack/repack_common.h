@@ -28,7 +28,7 @@ struct byte_map {
     int8_t from[4];
 };
 
-consteval byte_map make_map(pixel_layout s, pixel_layout d) {
+constexpr byte_map make_map(pixel_layout s, pixel_layout d) {
     byte_map m{s.planar, s.count, d.planar, d.count, {kFill0, kFill0, kFill0, kFill0}};
     for (int i = 0; i < 3; ++i) m.from[d.c[i]] = s.c[i];
     if (d.a >= 0) m.from[d.a] = s.a >= 0 ? s.a : kFill255;
@@ -37,7 +37,7 @@ consteval byte_map make_map(pixel_layout s, pixel_layout d) {
 }
 
 // Bit mask of the 32-bit pixel lane whose bytes hold `value` in the map.
-consteval uint32_t constant_mask(byte_map m, int8_t value) {
+constexpr uint32_t constant_mask(byte_map m, int8_t value) {
     uint32_t r = 0;
     for (int k = 0; k < m.dst_count; ++k)
         if (m.from[k] == value) r |= 0xFFu << (8 * k);

@@ -1,6 +1,6 @@
 #include "kernels/repack/rgb555_565.h"
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -50,7 +50,7 @@ struct put_packed {
             const __m128i c = shuffle_ctrl({0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1});
             const __m128i a = _mm_shuffle_epi8(p0, c);
             const __m128i z = _mm_shuffle_epi8(p1, c);
-            store_plain::put(d, _mm_or_si128(a, _mm_slli_si128(z, 12)));
+            store<false>::put(d, _mm_or_si128(a, _mm_slli_si128(z, 12)));
             store8(d + 16, _mm_srli_si128(z, 4));
             d += 24;
         }
@@ -160,7 +160,7 @@ inline void narrow_from_planes(uint8_t* d, const uint8_t* r, const uint8_t* g, c
 // store plainly.
 template <class, bool k565>
 inline void widen_to_planes(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t*, const uint8_t* s, int32_t n, const void*) {
-    widen<store_plain, k565>(put_planar{r, g, b}, s, n);
+    widen<store<false>, k565>(put_planar{r, g, b}, s, n);
 }
 
 // ---- R555 <-> R565 ----
@@ -180,11 +180,11 @@ inline void convert_16(uint8_t* d, const uint8_t* s, int32_t n) {
 
 #define QLX_PAIR_1_1(name, body)                                                       \
     void name##_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {           \
-        using S = store_plain;                                                          \
+        using S = store<false>;                                                          \
         body;                                                                           \
     }                                                                                   \
     void name##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {        \
-        using S = store_nt;                                                             \
+        using S = store<true>;                                                             \
         body;                                                                           \
     }
 

@@ -1,7 +1,7 @@
 // SSE pairs of the 8-bit RGB byte-order and planar kernels.  Each kernel
 // converts `step` pixels per iteration and runs while the count is positive;
 // loads and stores stay inside the pixels of the call.
-#include "kernels/repack/repack_sse.h"
+#include "kernels/simd/simd_sse.h"
 #include "kernels/repack/rgb8.h"
 
 namespace qlx::sse {
@@ -20,9 +20,9 @@ inline void packed4_to_packed4(uint8_t* d, const uint8_t* s, int32_t n) {
     for (; n > 0; n -= 4, s += 16, d += 16) {
         const __m128i x = load16(s);
         if constexpr (Ssse3)
-            store16<NT>(d, _mm_or_si128(_mm_shuffle_epi8(x, ctrl), alpha));
+            store<NT>::put(d, _mm_or_si128(_mm_shuffle_epi8(x, ctrl), alpha));
         else
-            store16<NT>(d, permute_lanes_sse2<M>(x));
+            store<NT>::put(d, permute_lanes_sse2<M>(x));
     }
 }
 
@@ -37,7 +37,7 @@ inline void reverse4_sse2(uint8_t* d, const uint8_t* s, int32_t n) {
         __m128i hi = _mm_unpackhi_epi8(x, zero);
         lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0x1B), 0x1B);
         hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0x1B), 0x1B);
-        store16<NT>(d, _mm_packus_epi16(lo, hi));
+        store<NT>::put(d, _mm_packus_epi16(lo, hi));
     }
 }
 
@@ -50,7 +50,7 @@ inline void packed4_to_packed3(uint8_t* d, const uint8_t* s, int32_t n) {
 // Four 3-byte pixels to four 4-byte pixels.
 template <byte_map M, bool NT>
 inline void packed3_to_packed4(uint8_t* d, const uint8_t* s, int32_t n) {
-    for (; n > 0; n -= 4, s += 12, d += 16) store16<NT>(d, permute_lanes_sse2<M>(expand12(load12(s))));
+    for (; n > 0; n -= 4, s += 12, d += 16) store<NT>::put(d, permute_lanes_sse2<M>(expand12(load12(s))));
 }
 
 // Four 3-byte pixels to four 3-byte pixels.
@@ -62,7 +62,7 @@ inline void packed3_to_packed3(uint8_t* d, const uint8_t* s, int32_t n) {
 // Byte-shuffle control gathering component c of four 4-byte pixels into
 // bytes 4c..4c+3 (planar destination).
 template <byte_map M>
-consteval std::array<int8_t, 16> gather_shuffle() {
+constexpr std::array<int8_t, 16> gather_shuffle() {
     std::array<int8_t, 16> c{};
     for (int k = 0; k < 4; ++k)
         for (int p = 0; p < 4; ++p)
@@ -83,10 +83,10 @@ inline void packed4_to_planar(uint8_t* const* d, const uint8_t* s, int32_t n) {
         const __m128i e = _mm_shuffle_epi8(load16(s + 48), ctrl);
         const __m128i ab01 = _mm_unpacklo_epi32(a, b), ce01 = _mm_unpacklo_epi32(c, e);
         const __m128i ab23 = _mm_unpackhi_epi32(a, b), ce23 = _mm_unpackhi_epi32(c, e);
-        store16<NT>(d[0] + i, _mm_unpacklo_epi64(ab01, ce01));
-        store16<NT>(d[1] + i, _mm_unpackhi_epi64(ab01, ce01));
-        store16<NT>(d[2] + i, _mm_unpacklo_epi64(ab23, ce23));
-        if constexpr (M.dst_count == 4) store16<NT>(d[3] + i, _mm_unpackhi_epi64(ab23, ce23));
+        store<NT>::put(d[0] + i, _mm_unpacklo_epi64(ab01, ce01));
+        store<NT>::put(d[1] + i, _mm_unpackhi_epi64(ab01, ce01));
+        store<NT>::put(d[2] + i, _mm_unpacklo_epi64(ab23, ce23));
+        if constexpr (M.dst_count == 4) store<NT>::put(d[3] + i, _mm_unpackhi_epi64(ab23, ce23));
     }
 }
 
@@ -149,18 +149,18 @@ inline void planar_to_packed(uint8_t* d, const uint8_t* const* s, int32_t n) {
         const __m128i b2 = byte_source<M, 2>(p), b3 = byte_source<M, 3>(p);
         const __m128i lo01 = _mm_unpacklo_epi8(b0, b1), lo23 = _mm_unpacklo_epi8(b2, b3);
         if constexpr (Step == 4) {
-            store16<NT>(d, _mm_unpacklo_epi16(lo01, lo23));
+            store<NT>::put(d, _mm_unpacklo_epi16(lo01, lo23));
         } else {
             const __m128i hi01 = _mm_unpackhi_epi8(b0, b1), hi23 = _mm_unpackhi_epi8(b2, b3);
             __m128i o[4] = {_mm_unpacklo_epi16(lo01, lo23), _mm_unpackhi_epi16(lo01, lo23),
                             _mm_unpacklo_epi16(hi01, hi23), _mm_unpackhi_epi16(hi01, hi23)};
             if constexpr (M.dst_count == 4) {
-                for (int k = 0; k < 4; ++k) store16<NT>(d + 16 * k, o[k]);
+                for (int k = 0; k < 4; ++k) store<NT>::put(d + 16 * k, o[k]);
             } else {
                 for (auto& v : o) v = compact12(v);
-                store16<NT>(d, _mm_or_si128(o[0], _mm_slli_si128(o[1], 12)));
-                store16<NT>(d + 16, _mm_or_si128(_mm_srli_si128(o[1], 4), _mm_slli_si128(o[2], 8)));
-                store16<NT>(d + 32, _mm_or_si128(_mm_srli_si128(o[2], 8), _mm_slli_si128(o[3], 4)));
+                store<NT>::put(d, _mm_or_si128(o[0], _mm_slli_si128(o[1], 12)));
+                store<NT>::put(d + 16, _mm_or_si128(_mm_srli_si128(o[1], 4), _mm_slli_si128(o[2], 8)));
+                store<NT>::put(d + 32, _mm_or_si128(_mm_srli_si128(o[2], 8), _mm_slli_si128(o[3], 4)));
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "kernels/repack/rgb_float.h"
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {

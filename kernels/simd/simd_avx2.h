@@ -1,0 +1,86 @@
+// The AVX2 tier's vocabulary, under the same names as the SSE tier's
+// (simd_sse.h): full-register and partial loads and stores, the store
+// policy of a kernel pair and byte-shuffle controls.  Include only from AVX2
+// translation units (files ending in _avx2.cpp): everything here is AVX2
+// code and lives in qlx::avx2, so it is never merged with another tier's.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The tier namespace a family body (a header included by a tier file)
+// writes its kernels into.
+#define QLX_TIER avx2
+
+namespace qlx::avx2 {
+
+// Bytes of a full register.
+constexpr int kRegisterBytes = 32;
+
+// Unaligned loads: a full register, half a register, or the first 16, 8 or
+// 4 bytes into a 128-bit register (the rest zero).
+inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline __m128i load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+inline __m128i load_half(const void* p) { return load16(p); }
+inline __m128i load4(const void* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// The store policy of a kernel pair: full-register stores, ordinary in the
+// plain member, non-temporal in the NT member (which the row driver picks
+// only for 32-byte aligned destination rows).
+template <bool NT>
+struct store {
+    static void put(void* p, __m256i v) {
+        if constexpr (NT)
+            _mm256_stream_si256(static_cast<__m256i*>(p), v);
+        else
+            _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+    }
+    static void put(void* p, __m256 v) {
+        if constexpr (NT)
+            _mm256_stream_ps(static_cast<float*>(p), v);
+        else
+            _mm256_storeu_ps(static_cast<float*>(p), v);
+    }
+};
+
+// Partial stores of the low 16, 8, 4 or 2 bytes.
+inline void store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline void store8(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
+inline void store4(void* p, __m128i v) {
+    const int32_t x = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &x, 4);
+}
+inline void store2(void* p, __m128i v) {
+    const uint16_t x = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &x, 2);
+}
+
+inline bool aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & (kRegisterBytes - 1)) == 0; }
+
+// Byte-shuffle control from sixteen indices (-1 writes zero), the same in
+// both 128-bit lanes.
+inline __m256i shuffle_ctrl(const int8_t (&i)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_setr_epi8(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9],
+                                                     i[10], i[11], i[12], i[13], i[14], i[15]));
+}
+
+// Shifts every 32-bit lane right by S bits, or left by -S bits.
+template <int S>
+inline __m256i shift32(__m256i v) {
+    if constexpr (S > 0)
+        return _mm256_srli_epi32(v, S);
+    else if constexpr (S < 0)
+        return _mm256_slli_epi32(v, -S);
+    else
+        return v;
+}
+
+}  // namespace qlx::avx2
