@@ -14,6 +14,7 @@
 // The tier namespace a family body (a header included by a tier file)
 // writes its kernels into.
 #define QLX_TIER avx2
+#include "kernels/simd/tier_names.h"
 
 namespace qlx::avx2 {
 
@@ -82,5 +83,59 @@ inline __m256i shift32(__m256i v) {
     else
         return v;
 }
+
+// ---- Lane arithmetic of the lane-parallel families ----
+// One register of integer lanes (vec) or of floats (vecf); pack and unpack
+// work within 128-bit lanes as the instructions do, and a matching
+// unpack/pack pair keeps pixel order.  packus16_ordered packs two registers
+// of 16-bit lanes into bytes in pixel order.
+
+using vec = __m256i;
+using vecf = __m256;
+
+inline vec zero() { return _mm256_setzero_si256(); }
+inline vec set16(int16_t v) { return _mm256_set1_epi16(v); }
+inline vec set32(int32_t v) { return _mm256_set1_epi32(v); }
+inline vecf loadf(const float* p) { return _mm256_loadu_ps(p); }
+inline vec bxor(vec a, vec b) { return _mm256_xor_si256(a, b); }
+inline vec add16(vec a, vec b) { return _mm256_add_epi16(a, b); }
+inline vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
+inline vec adds_u16(vec a, vec b) { return _mm256_adds_epu16(a, b); }
+inline vec adds_i16(vec a, vec b) { return _mm256_adds_epi16(a, b); }
+inline vec subs_u16(vec a, vec b) { return _mm256_subs_epu16(a, b); }
+inline vec mullo16(vec a, vec b) { return _mm256_mullo_epi16(a, b); }
+inline vec mulhi_u16(vec a, vec b) { return _mm256_mulhi_epu16(a, b); }
+inline vec madd16(vec a, vec b) { return _mm256_madd_epi16(a, b); }
+inline vec sra16(vec a, __m128i count) { return _mm256_sra_epi16(a, count); }
+inline vec srl16(vec a, __m128i count) { return _mm256_srl_epi16(a, count); }
+inline vec sra32(vec a, __m128i count) { return _mm256_sra_epi32(a, count); }
+template <int N>
+inline vec slli16(vec a) {
+    return _mm256_slli_epi16(a, N);
+}
+template <int N>
+inline vec srli16(vec a) {
+    return _mm256_srli_epi16(a, N);
+}
+inline vec unpacklo8(vec a, vec b) { return _mm256_unpacklo_epi8(a, b); }
+inline vec unpackhi8(vec a, vec b) { return _mm256_unpackhi_epi8(a, b); }
+inline vec unpacklo16(vec a, vec b) { return _mm256_unpacklo_epi16(a, b); }
+inline vec unpackhi16(vec a, vec b) { return _mm256_unpackhi_epi16(a, b); }
+inline vec packus16(vec a, vec b) { return _mm256_packus_epi16(a, b); }
+inline vec packus16_ordered(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+inline vec packus32(vec a, vec b) { return _mm256_packus_epi32(a, b); }
+inline vec min_u8(vec a, vec b) { return _mm256_min_epu8(a, b); }
+inline vec max_u8(vec a, vec b) { return _mm256_max_epu8(a, b); }
+inline vec min_u16(vec a, vec b) { return _mm256_min_epu16(a, b); }
+inline vec max_u16(vec a, vec b) { return _mm256_max_epu16(a, b); }
+inline vec min_i16(vec a, vec b) { return _mm256_min_epi16(a, b); }
+inline vec max_i16(vec a, vec b) { return _mm256_max_epi16(a, b); }
+// Half a register of bytes widened to 16-bit lanes.
+inline vec widen_u8(__m128i half) { return _mm256_cvtepu8_epi16(half); }
+inline vecf to_float(vec a) { return _mm256_cvtepi32_ps(a); }
+inline vecf mulf(vecf a, vecf b) { return _mm256_mul_ps(a, b); }
+inline vecf addf(vecf a, vecf b) { return _mm256_add_ps(a, b); }
+// Rounded to nearest, ties to even (the default rounding mode).
+inline vec to_int_nearest(vecf a) { return _mm256_cvtps_epi32(a); }
 
 }  // namespace qlx::avx2
