@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "kernels/repack/repack_common.h"
@@ -22,21 +21,24 @@
 #include "kernels/simd/tier_names.h"
 
 namespace qlx::sse {
+// Registers of integer lanes and of floats.
+using vec = __m128i;
+using vecf = __m128;
+}  // namespace qlx::sse
+
+#define QLX_MM(op) _mm_##op
+#include "kernels/simd/simd_common.h"
+
+namespace qlx::sse {
 
 // Bytes of a full register.
 constexpr int kRegisterBytes = 16;
 
-// Unaligned loads: a full register, half a register, or the first 16, 8 or
-// 4 bytes (the rest zero).  load12 reads exactly twelve bytes.
+// Unaligned loads of a full register, of half a register and of exactly
+// twelve bytes (the rest zero); the 16-, 8- and 4-byte loads are in
+// simd_common.h.
 inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline __m128i load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 inline __m128i load_half(const void* p) { return load8(p); }
-inline __m128i load4(const void* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-}
 inline __m128i load12(const void* p) {
     return _mm_unpacklo_epi64(load8(p), load4(static_cast<const uint8_t*>(p) + 8));
 }
@@ -61,16 +63,8 @@ struct store {
     }
 };
 
-// Partial stores of the low 8, 4, 2 or 12 bytes of a register.
-inline void store8(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
-inline void store4(void* p, __m128i v) {
-    const int32_t x = _mm_cvtsi128_si32(v);
-    std::memcpy(p, &x, 4);
-}
-inline void store2(void* p, __m128i v) {
-    const uint16_t x = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
-    std::memcpy(p, &x, 2);
-}
+// The low 12 bytes of a register (the 16-, 8-, 4- and 2-byte stores are in
+// simd_common.h).
 inline void store12(void* p, __m128i v) {
     store8(p, v);
     store4(static_cast<uint8_t*>(p) + 8, _mm_srli_si128(v, 8));
@@ -171,58 +165,12 @@ constexpr std::array<int8_t, kRegisterBytes> lane_shuffle() {
     return c;
 }
 
-// ---- Lane arithmetic of the lane-parallel families ----
-// One register of integer lanes (vec) or of floats (vecf); pack and unpack
-// work within 128-bit lanes as the instructions do, and a matching
-// unpack/pack pair keeps pixel order.  packus16_ordered packs two registers
-// of 16-bit lanes into bytes in pixel order.
-
-using vec = __m128i;
-using vecf = __m128;
-
+// ---- Lane arithmetic whose intrinsics differ between the tiers ----
+// (the rest is in simd_common.h).  packus16_ordered packs two registers of
+// 16-bit lanes into bytes in pixel order.
 inline vec zero() { return _mm_setzero_si128(); }
-inline vec set16(int16_t v) { return _mm_set1_epi16(v); }
-inline vec set32(int32_t v) { return _mm_set1_epi32(v); }
 inline vecf loadf(const float* p) { return _mm_loadu_ps(p); }
 inline vec bxor(vec a, vec b) { return _mm_xor_si128(a, b); }
-inline vec add16(vec a, vec b) { return _mm_add_epi16(a, b); }
-inline vec add32(vec a, vec b) { return _mm_add_epi32(a, b); }
-inline vec adds_u16(vec a, vec b) { return _mm_adds_epu16(a, b); }
-inline vec adds_i16(vec a, vec b) { return _mm_adds_epi16(a, b); }
-inline vec subs_u16(vec a, vec b) { return _mm_subs_epu16(a, b); }
-inline vec mullo16(vec a, vec b) { return _mm_mullo_epi16(a, b); }
-inline vec mulhi_u16(vec a, vec b) { return _mm_mulhi_epu16(a, b); }
-inline vec madd16(vec a, vec b) { return _mm_madd_epi16(a, b); }
-inline vec sra16(vec a, __m128i count) { return _mm_sra_epi16(a, count); }
-inline vec srl16(vec a, __m128i count) { return _mm_srl_epi16(a, count); }
-inline vec sra32(vec a, __m128i count) { return _mm_sra_epi32(a, count); }
-template <int N>
-inline vec slli16(vec a) {
-    return _mm_slli_epi16(a, N);
-}
-template <int N>
-inline vec srli16(vec a) {
-    return _mm_srli_epi16(a, N);
-}
-inline vec unpacklo8(vec a, vec b) { return _mm_unpacklo_epi8(a, b); }
-inline vec unpackhi8(vec a, vec b) { return _mm_unpackhi_epi8(a, b); }
-inline vec unpacklo16(vec a, vec b) { return _mm_unpacklo_epi16(a, b); }
-inline vec unpackhi16(vec a, vec b) { return _mm_unpackhi_epi16(a, b); }
-inline vec packus16(vec a, vec b) { return _mm_packus_epi16(a, b); }
 inline vec packus16_ordered(vec a, vec b) { return _mm_packus_epi16(a, b); }
-inline vec packus32(vec a, vec b) { return _mm_packus_epi32(a, b); }
-inline vec min_u8(vec a, vec b) { return _mm_min_epu8(a, b); }
-inline vec max_u8(vec a, vec b) { return _mm_max_epu8(a, b); }
-inline vec min_u16(vec a, vec b) { return _mm_min_epu16(a, b); }
-inline vec max_u16(vec a, vec b) { return _mm_max_epu16(a, b); }
-inline vec min_i16(vec a, vec b) { return _mm_min_epi16(a, b); }
-inline vec max_i16(vec a, vec b) { return _mm_max_epi16(a, b); }
-// Half a register of bytes widened to 16-bit lanes.
-inline vec widen_u8(__m128i half) { return _mm_cvtepu8_epi16(half); }
-inline vecf to_float(vec a) { return _mm_cvtepi32_ps(a); }
-inline vecf mulf(vecf a, vecf b) { return _mm_mul_ps(a, b); }
-inline vecf addf(vecf a, vecf b) { return _mm_add_ps(a, b); }
-// Rounded to nearest, ties to even (the default rounding mode).
-inline vec to_int_nearest(vecf a) { return _mm_cvtps_epi32(a); }
 
 }  // namespace qlx::sse
