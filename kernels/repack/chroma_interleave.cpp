@@ -5,7 +5,6 @@
 #include "core/kernel_table/kernel_families.h"
 #include "core/kernel_table/kernel_register.h"
 #include "core/planning/format_registry.h"
-#include "kernels/repack/repack_common.h"
 #include "qlx.h"
 
 namespace qlx {
