@@ -7,7 +7,7 @@
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "stages/chroma_filter.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/kernel_table/kernel_register.h"
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/planning/row_ranges.h"
 #include "core/planning/slice_plan.h"
 #include "stages/chroma_filter.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {

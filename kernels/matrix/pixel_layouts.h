@@ -14,28 +14,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/sample_io.h"
+
 namespace qlx::px {
 
 constexpr int32_t kNoAlpha = -1;
-
-inline uint32_t ld16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(uint8_t* p, uint32_t v) {
-    const uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-inline uint32_t ld_be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void st_be32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 // ---- YUV 4:4:4 ----
 
@@ -74,11 +57,11 @@ struct yuv_planar {
         : y_(planes[0]), v_(planes[1]), u_(planes[2]), a_(Alpha ? planes[3] : nullptr) {}
     static int32_t get(const uint8_t* row, int32_t i) {
         if constexpr (Bytes == 1) return row[i];
-        else return int32_t(ld16(row + 2 * i));
+        else return int32_t(load_le16(row + 2 * i));
     }
     static void put(uint8_t* row, int32_t i, int32_t x) {
         if constexpr (Bytes == 1) row[i] = uint8_t(x);
-        else st16(row + 2 * i, uint32_t(x));
+        else store_le16(row + 2 * i, uint32_t(x));
     }
     void load(int32_t i, int32_t& y, int32_t& u, int32_t& v, int32_t& a) const {
         y = get(y_, i);
@@ -144,7 +127,7 @@ struct rgb_word16 {
     uint8_t* p;
     explicit rgb_word16(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& r, int32_t& g, int32_t& b, int32_t& a) const {
-        const uint32_t w = ld16(p + 2 * i);
+        const uint32_t w = load_le16(p + 2 * i);
         if constexpr (Is565) {
             r = int32_t(((w >> 11) & 31) << 3);
             g = int32_t(((w >> 5) & 63) << 2);
@@ -157,8 +140,8 @@ struct rgb_word16 {
     }
     void store(int32_t i, int32_t r, int32_t g, int32_t b, int32_t) const {
         const uint32_t ur = uint32_t(r), ug = uint32_t(g), ub = uint32_t(b) & 0xFF;
-        if constexpr (Is565) st16(p + 2 * i, ((ur & 0xF8) << 8) | ((ug & 0xFC) << 3) | (ub >> 3));
-        else st16(p + 2 * i, ((ur & 0xF8) << 7) | ((ug & 0xF8) << 2) | (ub >> 3));
+        if constexpr (Is565) store_le16(p + 2 * i, ((ur & 0xF8) << 8) | ((ug & 0xFC) << 3) | (ub >> 3));
+        else store_le16(p + 2 * i, ((ur & 0xF8) << 7) | ((ug & 0xF8) << 2) | (ub >> 3));
     }
 };
 using rgb_r555 = rgb_word16<false>;
@@ -198,14 +181,14 @@ struct rgb_dpx10 {
     uint8_t* p;
     explicit rgb_dpx10(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& r, int32_t& g, int32_t& b, int32_t& a) const {
-        const uint32_t v = ld_be32(p + 4 * i);
+        const uint32_t v = load_be32(p + 4 * i);
         b = int32_t((v >> 22) & 1023);
         g = int32_t((v >> 12) & 1023);
         r = int32_t((v >> 2) & 1023);
         a = kNoAlpha;
     }
     void store(int32_t i, int32_t r, int32_t g, int32_t b, int32_t) const {
-        st_be32(p + 4 * i, ((uint32_t(b) & 1023) << 22) | ((uint32_t(g) & 1023) << 12) | ((uint32_t(r) & 1023) << 2));
+        store_be32(p + 4 * i, ((uint32_t(b) & 1023) << 22) | ((uint32_t(g) & 1023) << 12) | ((uint32_t(r) & 1023) << 2));
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "kernels/repack/rgb_kernel_defs.h"
 #include "core/kernel_table/kernel_register.h"
-#include "kernels/repack/rgb_sample_io.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -10,7 +10,7 @@ namespace {
 
 template <qlx_rgb10_layout L>
 inline uint32_t get_word(const uint8_t* s) {
-    return L.big_endian ? qlx_get_be32(s) : qlx_get_le32(s);
+    return L.big_endian ? load_be32(s) : load_le32(s);
 }
 
 // Packed to planes; `a` is null when the destination has no alpha plane.
@@ -18,10 +18,10 @@ template <qlx_rgb10_layout L, bool kAlpha>
 void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     for (int32_t i = 0; i < n; ++i, s += 4) {
         const uint32_t w = get_word<L>(s);
-        qlx_put_le16(r + 2 * i, (w >> L.r_shift) & 1023);
-        qlx_put_le16(g + 2 * i, (w >> L.g_shift) & 1023);
-        qlx_put_le16(b + 2 * i, (w >> L.b_shift) & 1023);
-        if constexpr (kAlpha) qlx_put_le16(a + 2 * i, (w & 3) * 341);
+        store_le16(r + 2 * i, (w >> L.r_shift) & 1023);
+        store_le16(g + 2 * i, (w >> L.g_shift) & 1023);
+        store_le16(b + 2 * i, (w >> L.b_shift) & 1023);
+        if constexpr (kAlpha) store_le16(a + 2 * i, (w & 3) * 341);
     }
 }
 
@@ -32,12 +32,12 @@ template <qlx_rgb10_layout L, bool kAlpha>
 void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
           const void*) {
     for (int32_t i = 0; i < n; ++i, d += 4) {
-        uint32_t w = (qlx_get_le16(r + 2 * i) << L.r_shift) | (qlx_get_le16(g + 2 * i) << L.g_shift) |
-                     (qlx_get_le16(b + 2 * i) << L.b_shift);
-        if constexpr (kAlpha) w |= qlx_alpha10_to_alpha2(qlx_get_le16(a + 2 * i));
+        uint32_t w = (load_le16(r + 2 * i) << L.r_shift) | (load_le16(g + 2 * i) << L.g_shift) |
+                     (load_le16(b + 2 * i) << L.b_shift);
+        if constexpr (kAlpha) w |= qlx_alpha10_to_alpha2(load_le16(a + 2 * i));
         else if constexpr (L.alpha) w |= 3;
-        if constexpr (L.big_endian) qlx_put_be32(d, w);
-        else qlx_put_le32(d, w);
+        if constexpr (L.big_endian) store_be32(d, w);
+        else store_le32(d, w);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "kernels/repack/rgb_kernel_defs.h"
 #include "core/kernel_table/kernel_register.h"
-#include "kernels/repack/rgb_sample_io.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -10,21 +10,21 @@ namespace {
 
 template <qlx_rgb16_layout L>
 inline uint32_t get_word(const uint8_t* px, int place) {
-    return L.big_endian ? qlx_get_be16(px + 2 * place) : qlx_get_le16(px + 2 * place);
+    return L.big_endian ? load_be16(px + 2 * place) : load_le16(px + 2 * place);
 }
 template <qlx_rgb16_layout L>
 inline void put_word(uint8_t* px, int place, uint32_t v) {
-    if constexpr (L.big_endian) qlx_put_be16(px + 2 * place, v);
-    else qlx_put_le16(px + 2 * place, v);
+    if constexpr (L.big_endian) store_be16(px + 2 * place, v);
+    else store_le16(px + 2 * place, v);
 }
 
 template <qlx_rgb16_layout L, bool kAlpha>
 void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     for (int32_t i = 0; i < n; ++i, s += 8) {
-        qlx_put_le16(r + 2 * i, get_word<L>(s, L.r));
-        qlx_put_le16(g + 2 * i, get_word<L>(s, L.g));
-        qlx_put_le16(b + 2 * i, get_word<L>(s, L.b));
-        if constexpr (kAlpha) qlx_put_le16(a + 2 * i, get_word<L>(s, L.a));
+        store_le16(r + 2 * i, get_word<L>(s, L.r));
+        store_le16(g + 2 * i, get_word<L>(s, L.g));
+        store_le16(b + 2 * i, get_word<L>(s, L.b));
+        if constexpr (kAlpha) store_le16(a + 2 * i, get_word<L>(s, L.a));
     }
 }
 
@@ -32,10 +32,10 @@ template <qlx_rgb16_layout L, bool kAlpha>
 void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
           const void*) {
     for (int32_t i = 0; i < n; ++i, d += 8) {
-        put_word<L>(d, L.r, qlx_get_le16(r + 2 * i));
-        put_word<L>(d, L.g, qlx_get_le16(g + 2 * i));
-        put_word<L>(d, L.b, qlx_get_le16(b + 2 * i));
-        put_word<L>(d, L.a, kAlpha ? qlx_get_le16(a + 2 * i) : 0xFFFFu);
+        put_word<L>(d, L.r, load_le16(r + 2 * i));
+        put_word<L>(d, L.g, load_le16(g + 2 * i));
+        put_word<L>(d, L.b, load_le16(b + 2 * i));
+        put_word<L>(d, L.a, kAlpha ? load_le16(a + 2 * i) : 0xFFFFu);
     }
 }
 

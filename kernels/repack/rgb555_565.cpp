@@ -2,7 +2,7 @@
 
 #include "kernels/repack/rgb_kernel_defs.h"
 #include "core/kernel_table/kernel_register.h"
-#include "kernels/repack/rgb_sample_io.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -18,12 +18,12 @@ constexpr rgb16_fields k565{11, 6};
 
 template <rgb16_fields F>
 inline void put_word(uint8_t* d, unsigned r, unsigned g, unsigned b) {
-    qlx_put_le16(d, ((r >> 3) << F.r_shift) | ((g >> (8 - F.g_bits)) << 5) | (b >> 3));
+    store_le16(d, ((r >> 3) << F.r_shift) | ((g >> (8 - F.g_bits)) << 5) | (b >> 3));
 }
 
 template <rgb16_fields F>
 inline void get_word(const uint8_t* s, unsigned& r, unsigned& g, unsigned& b) {
-    const unsigned w = qlx_get_le16(s);
+    const unsigned w = load_le16(s);
     r = ((w >> F.r_shift) & 31) << 3;
     g = ((w >> 5) & ((1u << F.g_bits) - 1)) << (8 - F.g_bits);
     b = (w & 31) << 3;
@@ -68,8 +68,8 @@ void widen_planar(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t*, const uint8_t* s
 template <bool to565>
 void convert_16(uint8_t* d, const uint8_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i, s += 2, d += 2) {
-        const unsigned w = qlx_get_le16(s);
-        qlx_put_le16(d, to565 ? (((w & 0x7FE0u) << 1) | (w & 0x1Fu)) : (((w >> 1) & 0x7FE0u) | (w & 0x1Fu)));
+        const unsigned w = load_le16(s);
+        store_le16(d, to565 ? (((w & 0x7FE0u) << 1) | (w & 0x1Fu)) : (((w >> 1) & 0x7FE0u) | (w & 0x1Fu)));
     }
 }
 

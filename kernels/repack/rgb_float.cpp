@@ -4,7 +4,7 @@
 
 #include "kernels/repack/rgb_kernel_defs.h"
 #include "core/kernel_table/kernel_register.h"
-#include "kernels/repack/rgb_sample_io.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -21,12 +21,12 @@ inline float max_code(const void* rec) {
 template <int kBytes>
 inline uint32_t get_sample(const uint8_t* plane, int32_t i) {
     if constexpr (kBytes == 1) return plane[i];
-    else return qlx_get_le16(plane + 2 * i);
+    else return load_le16(plane + 2 * i);
 }
 template <int kBytes>
 inline void put_sample(uint8_t* plane, int32_t i, uint32_t v) {
     if constexpr (kBytes == 1) plane[i] = uint8_t(v);
-    else qlx_put_le16(plane + 2 * i, v);
+    else store_le16(plane + 2 * i, v);
 }
 
 inline float get_f32(const uint8_t* p) {

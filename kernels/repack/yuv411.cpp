@@ -3,13 +3,12 @@
 #include "core/kernel_table/kernel_families.h"
 #include "kernels/repack/yuv422_8.h"
 #include "core/kernel_table/kernel_register.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
-using yuvp::ld32;
-using yuvp::st32;
 
 // One 4-pixel unit: four lumas and the chroma pair they share.
 struct unit411 {
@@ -36,7 +35,7 @@ struct y41p_side {
 
 struct cljr_side {
     static unit411 get(const uint8_t* s, int32_t k) {
-        const uint32_t w = ld32(s, k);
+        const uint32_t w = load_sample<uint32_t>(s, k);
         return {{uint8_t((w >> 9) & 0xF8), uint8_t((w >> 14) & 0xF8), uint8_t((w >> 19) & 0xF8),
                  uint8_t((w >> 24) & 0xF8)},
                 uint8_t((w >> 4) & 0xFC), uint8_t((w << 2) & 0xFC)};
@@ -45,7 +44,7 @@ struct cljr_side {
         const uint32_t w = uint32_t(x.y[3] >> 3) << 27 | uint32_t(x.y[2] >> 3) << 22 |
                            uint32_t(x.y[1] >> 3) << 17 | uint32_t(x.y[0] >> 3) << 12 |
                            uint32_t(x.u >> 2) << 6 | uint32_t(x.v >> 2);
-        st32(d, k, w);
+        store_sample<uint32_t>(d, k, w);
     }
 };
 

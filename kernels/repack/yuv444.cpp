@@ -4,17 +4,12 @@
 
 #include "core/kernel_table/kernel_families.h"
 #include "core/kernel_table/kernel_register.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
-using yuvp::get;
-using yuvp::ld16;
-using yuvp::put;
-using yuvp::ld32;
-using yuvp::st16;
-using yuvp::st32;
 
 // Sample places of Y, V, U and A inside one packed pixel of four samples of
 // `bytes` bytes each.
@@ -33,10 +28,10 @@ void to_planar(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s,
     constexpr int B = L.bytes;
     for (int32_t i = 0; i < n; ++i) {
         const intptr_t p = 4 * intptr_t(i);
-        put<B>(y, i, get<B>(s, p + L.y));
-        put<B>(v, i, get<B>(s, p + L.v));
-        put<B>(u, i, get<B>(s, p + L.u));
-        if (a) put<B>(a, i, get<B>(s, p + L.a));
+        store_code<B>(y, i, load_code<B>(s, p + L.y));
+        store_code<B>(v, i, load_code<B>(s, p + L.v));
+        store_code<B>(u, i, load_code<B>(s, p + L.u));
+        if (a) store_code<B>(a, i, load_code<B>(s, p + L.a));
     }
 }
 
@@ -48,20 +43,20 @@ void from_planar(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* 
     constexpr uint32_t opaque = B == 1 ? 0xFF : 0xFFFF;
     for (int32_t i = 0; i < n; ++i) {
         const intptr_t p = 4 * intptr_t(i);
-        put<B>(d, p + L.y, get<B>(y, i));
-        put<B>(d, p + L.v, get<B>(v, i));
-        put<B>(d, p + L.u, get<B>(u, i));
-        put<B>(d, p + L.a, a ? get<B>(a, i) : opaque);
+        store_code<B>(d, p + L.y, load_code<B>(y, i));
+        store_code<B>(d, p + L.v, load_code<B>(v, i));
+        store_code<B>(d, p + L.u, load_code<B>(u, i));
+        store_code<B>(d, p + L.a, a ? load_code<B>(a, i) : opaque);
     }
 }
 
 void y410_split(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t w = ld32(s, i);
-        st16(u, i, w & 0x3FF);
-        st16(y, i, (w >> 10) & 0x3FF);
-        st16(v, i, (w >> 20) & 0x3FF);
-        if (a) st16(a, i, (w >> 30) * 341);
+        const uint32_t w = load_sample<uint32_t>(s, i);
+        store_sample<uint16_t>(u, i, w & 0x3FF);
+        store_sample<uint16_t>(y, i, (w >> 10) & 0x3FF);
+        store_sample<uint16_t>(v, i, (w >> 20) & 0x3FF);
+        if (a) store_sample<uint16_t>(a, i, (w >> 30) * 341);
     }
 }
 
@@ -69,8 +64,8 @@ void y410_merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u
                 int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         // The nearest of the four alpha codes 0, 341, 682, 1023.
-        const uint32_t alpha = a ? (uint32_t(ld16(a, i)) + 170) / 341 : 3;
-        st32(d, i, uint32_t(ld16(u, i)) | uint32_t(ld16(y, i)) << 10 | uint32_t(ld16(v, i)) << 20 |
+        const uint32_t alpha = a ? (uint32_t(load_sample<uint16_t>(a, i)) + 170) / 341 : 3;
+        store_sample<uint32_t>(d, i, uint32_t(load_sample<uint16_t>(u, i)) | uint32_t(load_sample<uint16_t>(y, i)) << 10 | uint32_t(load_sample<uint16_t>(v, i)) << 20 |
                        alpha << 30);
     }
 }
@@ -79,7 +74,7 @@ template <int Depth>
 void luma_to_444(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n) {
     if (n <= 0) return;
     std::memcpy(y, s, 2 * size_t(n));
-    for (int32_t i = 0; i < n; ++i) st16(u, i, 1u << (Depth - 1));
+    for (int32_t i = 0; i < n; ++i) store_sample<uint16_t>(u, i, 1u << (Depth - 1));
     std::memcpy(v, u, 2 * size_t(n));
 }
 

@@ -7,15 +7,12 @@
 #include "core/kernel_table/kernel_families.h"
 #include "kernels/repack/max_code_params.h"
 #include "core/kernel_table/kernel_register.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
-using yuvp::get;
-using yuvp::ld16;
-using yuvp::put;
-using yuvp::st16;
 
 float record_max(const void* rec) {
     float m;
@@ -48,10 +45,10 @@ void from_float(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s
     const float top = float(int32_t(m));
     for (int32_t i = 0; i < n; ++i) {
         const intptr_t p = 4 * intptr_t(i);
-        put<Bytes>(v, i, to_code((ld_f(s, p) + 0.5f) * m, top));
-        put<Bytes>(u, i, to_code((ld_f(s, p + 1) + 0.5f) * m, top));
-        put<Bytes>(y, i, to_code(ld_f(s, p + 2) * m, top));
-        if (a) put<Bytes>(a, i, to_code(ld_f(s, p + 3) * m, top));
+        store_code<Bytes>(v, i, to_code((ld_f(s, p) + 0.5f) * m, top));
+        store_code<Bytes>(u, i, to_code((ld_f(s, p + 1) + 0.5f) * m, top));
+        store_code<Bytes>(y, i, to_code(ld_f(s, p + 2) * m, top));
+        if (a) store_code<Bytes>(a, i, to_code(ld_f(s, p + 3) * m, top));
     }
 }
 
@@ -59,10 +56,10 @@ template <int Bytes>
 inline void pixel_to_float(uint8_t* d, intptr_t i, const uint8_t* y, const uint8_t* v,
                            const uint8_t* u, const uint8_t* a, float m) {
     const int32_t k = int32_t(i);
-    const float fv = at_most(at_least(float(get<Bytes>(v, k)) / m - 0.5f, -0.5f), 0.5f);
-    const float fu = at_most(at_least(float(get<Bytes>(u, k)) / m - 0.5f, -0.5f), 0.5f);
-    const float fy = at_most(at_least(float(get<Bytes>(y, k)) / m, 0.0f), 1.0f);
-    const float fa = a ? at_most(at_least(float(get<Bytes>(a, k)) / m, 0.0f), 1.0f) : 1.0f;
+    const float fv = at_most(at_least(float(load_code<Bytes>(v, k)) / m - 0.5f, -0.5f), 0.5f);
+    const float fu = at_most(at_least(float(load_code<Bytes>(u, k)) / m - 0.5f, -0.5f), 0.5f);
+    const float fy = at_most(at_least(float(load_code<Bytes>(y, k)) / m, 0.0f), 1.0f);
+    const float fa = a ? at_most(at_least(float(load_code<Bytes>(a, k)) / m, 0.0f), 1.0f) : 1.0f;
     st_f(d, 4 * i, fv);
     st_f(d, 4 * i + 1, fu);
     st_f(d, 4 * i + 2, fy);
