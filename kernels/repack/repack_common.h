@@ -4,18 +4,9 @@
 
 #include <cstdint>
 
-namespace qlx::repack {
+#include "kernels/format_layouts.h"
 
-// Where the components of an 8-bit pixel sit: byte offsets inside a packed
-// pixel, or plane indices of a planar format.  c[0..2] are R, G, B (Y, U, V
-// for the YUV layouts); -1 marks an absent alpha or fill byte.
-struct pixel_layout {
-    int8_t planar;
-    int8_t count;  // bytes per pixel (packed) or planes (planar)
-    int8_t c[3];
-    int8_t a;
-    int8_t fill;
-};
+namespace qlx::repack {
 
 // Source of each destination byte (packed destination) or plane (planar
 // destination): a source byte offset / plane index, or a constant.
@@ -28,7 +19,7 @@ struct byte_map {
     int8_t from[4];
 };
 
-constexpr byte_map make_map(pixel_layout s, pixel_layout d) {
+constexpr byte_map make_map(qlx_pixel_layout_t s, qlx_pixel_layout_t d) {
     byte_map m{s.planar, s.count, d.planar, d.count, {kFill0, kFill0, kFill0, kFill0}};
     for (int i = 0; i < 3; ++i) m.from[d.c[i]] = s.c[i];
     if (d.a >= 0) m.from[d.a] = s.a >= 0 ? s.a : kFill255;

@@ -29,9 +29,9 @@ inline void get_word(const uint8_t* s, unsigned& r, unsigned& g, unsigned& b) {
     b = (w & 31) << 3;
 }
 
-template <rgb16_fields F, qlx_rgb8_layout L>
+template <rgb16_fields F, qlx_pixel_layout_t L>
 void narrow_packed(uint8_t* d, const uint8_t* s, int32_t n) {
-    for (int32_t i = 0; i < n; ++i, s += L.bytes, d += 2) put_word<F>(d, s[L.r], s[L.g], s[L.b]);
+    for (int32_t i = 0; i < n; ++i, s += L.count, d += 2) put_word<F>(d, s[L.c[0]], s[L.c[1]], s[L.c[2]]);
 }
 
 template <rgb16_fields F>
@@ -40,15 +40,15 @@ void narrow_planar(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t
     for (int32_t i = 0; i < n; ++i, d += 2) put_word<F>(d, r[i], g[i], b[i]);
 }
 
-template <rgb16_fields F, qlx_rgb8_layout L>
+template <rgb16_fields F, qlx_pixel_layout_t L>
 void widen_packed(uint8_t* d, const uint8_t* s, int32_t n) {
-    for (int32_t i = 0; i < n; ++i, s += 2, d += L.bytes) {
+    for (int32_t i = 0; i < n; ++i, s += 2, d += L.count) {
         unsigned r, g, b;
         get_word<F>(s, r, g, b);
-        d[L.r] = uint8_t(r);
-        d[L.g] = uint8_t(g);
-        d[L.b] = uint8_t(b);
-        if constexpr (L.x >= 0) d[L.x] = uint8_t(L.x_value);
+        d[L.c[0]] = uint8_t(r);
+        d[L.c[1]] = uint8_t(g);
+        d[L.c[2]] = uint8_t(b);
+        if constexpr (L.extra() >= 0) d[L.extra()] = uint8_t(L.extra_value());
     }
 }
 
@@ -80,28 +80,28 @@ void convert_16(uint8_t* d, const uint8_t* s, int32_t n) {
 #define QLX_WIDEN_C(src, dst, F, L) \
     void qlx_repack_##src##_to_##dst##_c(uint8_t* d, const uint8_t* s, int32_t n, const void*) { widen_packed<F, L>(d, s, n); }
 
-QLX_NARROW_C(bgra, r555, k555, QLX_L_BGRA)
-QLX_NARROW_C(bgra, r565, k565, QLX_L_BGRA)
-QLX_NARROW_C(argb, r555, k555, QLX_L_ARGB)
-QLX_NARROW_C(argb, r565, k565, QLX_L_ARGB)
-QLX_NARROW_C(rgba, r555, k555, QLX_L_RGBA)
-QLX_NARROW_C(rgba, r565, k565, QLX_L_RGBA)
-QLX_NARROW_C(rgb3, r555, k555, QLX_L_RGB3)
-QLX_NARROW_C(rgb3, r565, k565, QLX_L_RGB3)
-QLX_NARROW_C(bgr3, r555, k555, QLX_L_BGR3)
-QLX_NARROW_C(bgr3, r565, k565, QLX_L_BGR3)
-QLX_WIDEN_C(r555, bgra, k555, QLX_L_BGRA)
-QLX_WIDEN_C(r555, argb, k555, QLX_L_ARGB)
-QLX_WIDEN_C(r555, rgba, k555, QLX_L_RGBA)
-QLX_WIDEN_C(r555, bgr4, k555, QLX_L_BGR4)
-QLX_WIDEN_C(r555, bgr3, k555, QLX_L_BGR3)
-QLX_WIDEN_C(r555, rgb3, k555, QLX_L_RGB3)
-QLX_WIDEN_C(r565, bgra, k565, QLX_L_BGRA)
-QLX_WIDEN_C(r565, argb, k565, QLX_L_ARGB)
-QLX_WIDEN_C(r565, rgba, k565, QLX_L_RGBA)
-QLX_WIDEN_C(r565, bgr4, k565, QLX_L_BGR4)
-QLX_WIDEN_C(r565, bgr3, k565, QLX_L_BGR3)
-QLX_WIDEN_C(r565, rgb3, k565, QLX_L_RGB3)
+QLX_NARROW_C(bgra, r555, k555, QLX_LAYOUT_BGRA)
+QLX_NARROW_C(bgra, r565, k565, QLX_LAYOUT_BGRA)
+QLX_NARROW_C(argb, r555, k555, QLX_LAYOUT_ARGB)
+QLX_NARROW_C(argb, r565, k565, QLX_LAYOUT_ARGB)
+QLX_NARROW_C(rgba, r555, k555, QLX_LAYOUT_RGBA)
+QLX_NARROW_C(rgba, r565, k565, QLX_LAYOUT_RGBA)
+QLX_NARROW_C(rgb3, r555, k555, QLX_LAYOUT_RGB3)
+QLX_NARROW_C(rgb3, r565, k565, QLX_LAYOUT_RGB3)
+QLX_NARROW_C(bgr3, r555, k555, QLX_LAYOUT_BGR3)
+QLX_NARROW_C(bgr3, r565, k565, QLX_LAYOUT_BGR3)
+QLX_WIDEN_C(r555, bgra, k555, QLX_LAYOUT_BGRA)
+QLX_WIDEN_C(r555, argb, k555, QLX_LAYOUT_ARGB)
+QLX_WIDEN_C(r555, rgba, k555, QLX_LAYOUT_RGBA)
+QLX_WIDEN_C(r555, bgr4, k555, QLX_LAYOUT_BGR4)
+QLX_WIDEN_C(r555, bgr3, k555, QLX_LAYOUT_BGR3)
+QLX_WIDEN_C(r555, rgb3, k555, QLX_LAYOUT_RGB3)
+QLX_WIDEN_C(r565, bgra, k565, QLX_LAYOUT_BGRA)
+QLX_WIDEN_C(r565, argb, k565, QLX_LAYOUT_ARGB)
+QLX_WIDEN_C(r565, rgba, k565, QLX_LAYOUT_RGBA)
+QLX_WIDEN_C(r565, bgr4, k565, QLX_LAYOUT_BGR4)
+QLX_WIDEN_C(r565, bgr3, k565, QLX_LAYOUT_BGR3)
+QLX_WIDEN_C(r565, rgb3, k565, QLX_LAYOUT_RGB3)
 #undef QLX_NARROW_C
 #undef QLX_WIDEN_C
 

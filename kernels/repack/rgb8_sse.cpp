@@ -178,16 +178,16 @@ using namespace repack;
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {     \
         packed4_to_packed4<make_map(from, to), ssse3, true>(d, s, n);                            \
     }
-QLX_P4_PAIR(bgra_to_argb, kBGRA, kARGB, true)
-QLX_P4_PAIR(bgra_to_bgr4, kBGRA, kBGR4, false)
-QLX_P4_PAIR(bgra_to_rgba, kBGRA, kRGBA, true)
-QLX_P4_PAIR(argb_to_bgr4, kARGB, kBGR4, true)
-QLX_P4_PAIR(argb_to_rgba, kARGB, kRGBA, true)
-QLX_P4_PAIR(rgba_to_argb, kRGBA, kARGB, true)
-QLX_P4_PAIR(rgba_to_bgr4, kRGBA, kBGR4, true)
-QLX_P4_PAIR(bgr4_to_bgra, kBGR4, kBGRA, false)
-QLX_P4_PAIR(bgr4_to_argb, kBGR4, kARGB, false)
-QLX_P4_PAIR(bgr4_to_rgba, kBGR4, kRGBA, true)
+QLX_P4_PAIR(bgra_to_argb, QLX_LAYOUT_BGRA, QLX_LAYOUT_ARGB, true)
+QLX_P4_PAIR(bgra_to_bgr4, QLX_LAYOUT_BGRA, QLX_LAYOUT_BGR4, false)
+QLX_P4_PAIR(bgra_to_rgba, QLX_LAYOUT_BGRA, QLX_LAYOUT_RGBA, true)
+QLX_P4_PAIR(argb_to_bgr4, QLX_LAYOUT_ARGB, QLX_LAYOUT_BGR4, true)
+QLX_P4_PAIR(argb_to_rgba, QLX_LAYOUT_ARGB, QLX_LAYOUT_RGBA, true)
+QLX_P4_PAIR(rgba_to_argb, QLX_LAYOUT_RGBA, QLX_LAYOUT_ARGB, true)
+QLX_P4_PAIR(rgba_to_bgr4, QLX_LAYOUT_RGBA, QLX_LAYOUT_BGR4, true)
+QLX_P4_PAIR(bgr4_to_bgra, QLX_LAYOUT_BGR4, QLX_LAYOUT_BGRA, false)
+QLX_P4_PAIR(bgr4_to_argb, QLX_LAYOUT_BGR4, QLX_LAYOUT_ARGB, false)
+QLX_P4_PAIR(bgr4_to_rgba, QLX_LAYOUT_BGR4, QLX_LAYOUT_RGBA, true)
 #undef QLX_P4_PAIR
 
 void qlx_repack_vuya_to_ayuv_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) { reverse4_sse2<false>(d, s, n); }
@@ -201,12 +201,12 @@ void qlx_repack_ayuv_to_vuya_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, con
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {  \
         packed4_to_packed3<make_map(from, to)>(d, s, n);                                   \
     }
-QLX_P43(bgra_to_rgb3, kBGRA, kRGB3)
-QLX_P43(bgra_to_bgr3, kBGRA, kBGR3)
-QLX_P43(argb_to_rgb3, kARGB, kRGB3)
-QLX_P43(argb_to_bgr3, kARGB, kBGR3)
-QLX_P43(bgr4_to_rgb3, kBGR4, kRGB3)
-QLX_P43(bgr4_to_bgr3, kBGR4, kBGR3)
+QLX_P43(bgra_to_rgb3, QLX_LAYOUT_BGRA, QLX_LAYOUT_RGB3)
+QLX_P43(bgra_to_bgr3, QLX_LAYOUT_BGRA, QLX_LAYOUT_BGR3)
+QLX_P43(argb_to_rgb3, QLX_LAYOUT_ARGB, QLX_LAYOUT_RGB3)
+QLX_P43(argb_to_bgr3, QLX_LAYOUT_ARGB, QLX_LAYOUT_BGR3)
+QLX_P43(bgr4_to_rgb3, QLX_LAYOUT_BGR4, QLX_LAYOUT_RGB3)
+QLX_P43(bgr4_to_bgr3, QLX_LAYOUT_BGR4, QLX_LAYOUT_BGR3)
 #undef QLX_P43
 
 #define QLX_P34_PAIR(name, from, to)                                                          \
@@ -216,64 +216,64 @@ QLX_P43(bgr4_to_bgr3, kBGR4, kBGR3)
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {  \
         packed3_to_packed4<make_map(from, to), true>(d, s, n);                                \
     }
-QLX_P34_PAIR(bgr3_to_bgra, kBGR3, kBGRA)
-QLX_P34_PAIR(bgr3_to_argb, kBGR3, kARGB)
-QLX_P34_PAIR(bgr3_to_bgr4, kBGR3, kBGR4)
-QLX_P34_PAIR(rgb3_to_bgra, kRGB3, kBGRA)
-QLX_P34_PAIR(rgb3_to_argb, kRGB3, kARGB)
-QLX_P34_PAIR(rgb3_to_bgr4, kRGB3, kBGR4)
+QLX_P34_PAIR(bgr3_to_bgra, QLX_LAYOUT_BGR3, QLX_LAYOUT_BGRA)
+QLX_P34_PAIR(bgr3_to_argb, QLX_LAYOUT_BGR3, QLX_LAYOUT_ARGB)
+QLX_P34_PAIR(bgr3_to_bgr4, QLX_LAYOUT_BGR3, QLX_LAYOUT_BGR4)
+QLX_P34_PAIR(rgb3_to_bgra, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGRA)
+QLX_P34_PAIR(rgb3_to_argb, QLX_LAYOUT_RGB3, QLX_LAYOUT_ARGB)
+QLX_P34_PAIR(rgb3_to_bgr4, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR4)
 #undef QLX_P34_PAIR
 
 void qlx_repack_bgr3_to_rgb3_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
-    packed3_to_packed3<make_map(kBGR3, kRGB3)>(d, s, n);
+    packed3_to_packed3<make_map(QLX_LAYOUT_BGR3, QLX_LAYOUT_RGB3)>(d, s, n);
 }
 void qlx_repack_rgb3_to_bgr3_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
-    packed3_to_packed3<make_map(kRGB3, kBGR3)>(d, s, n);
+    packed3_to_packed3<make_map(QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR3)>(d, s, n);
 }
 
 // Packed to planar.
 #define QLX_TO_R24P_PAIR(name, from)                                                                           \
     void qlx_repack_##name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {  \
         uint8_t* d[4] = {r, g, b, nullptr};                                                                    \
-        packed4_to_planar<make_map(from, kR24P), false>(d, s, n);                                              \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), false>(d, s, n);                                              \
     }                                                                                                          \
     void qlx_repack_##name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,          \
                                     const void*) {                                                             \
         uint8_t* d[4] = {r, g, b, nullptr};                                                                    \
-        packed4_to_planar<make_map(from, kR24P), true>(d, s, n);                                               \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), true>(d, s, n);                                               \
     }
-QLX_TO_R24P_PAIR(bgra_to_r24p, kBGRA)
-QLX_TO_R24P_PAIR(argb_to_r24p, kARGB)
-QLX_TO_R24P_PAIR(rgba_to_r24p, kRGBA)
+QLX_TO_R24P_PAIR(bgra_to_r24p, QLX_LAYOUT_BGRA)
+QLX_TO_R24P_PAIR(argb_to_r24p, QLX_LAYOUT_ARGB)
+QLX_TO_R24P_PAIR(rgba_to_r24p, QLX_LAYOUT_RGBA)
 #undef QLX_TO_R24P_PAIR
 
 #define QLX_TO_PLRGBA8_PAIR(name, from)                                                                    \
     void qlx_repack_##name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, \
                                  const void*) {                                                            \
         uint8_t* d[4] = {r, g, b, a};                                                                      \
-        packed4_to_planar<make_map(from, kPLRGBA8), false>(d, s, n);                                       \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_PLRGBA8), false>(d, s, n);                                       \
     }                                                                                                      \
     void qlx_repack_##name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s,     \
                                     int32_t n, const void*) {                                              \
         uint8_t* d[4] = {r, g, b, a};                                                                      \
-        packed4_to_planar<make_map(from, kPLRGBA8), true>(d, s, n);                                        \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_PLRGBA8), true>(d, s, n);                                        \
     }
-QLX_TO_PLRGBA8_PAIR(bgra_to_plrgba8, kBGRA)
-QLX_TO_PLRGBA8_PAIR(argb_to_plrgba8, kARGB)
-QLX_TO_PLRGBA8_PAIR(rgba_to_plrgba8, kRGBA)
+QLX_TO_PLRGBA8_PAIR(bgra_to_plrgba8, QLX_LAYOUT_BGRA)
+QLX_TO_PLRGBA8_PAIR(argb_to_plrgba8, QLX_LAYOUT_ARGB)
+QLX_TO_PLRGBA8_PAIR(rgba_to_plrgba8, QLX_LAYOUT_RGBA)
 #undef QLX_TO_PLRGBA8_PAIR
 
 void qlx_repack_bgr4_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
     uint8_t* d[3] = {r, g, b};
-    bgr4_to_planar<make_map(kBGR4, kR24P)>(d, s, n);
+    bgr4_to_planar<make_map(QLX_LAYOUT_BGR4, QLX_LAYOUT_R24P)>(d, s, n);
 }
 void qlx_repack_bgr3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
     uint8_t* d[3] = {r, g, b};
-    packed3_to_planar<make_map(kBGR3, kR24P)>(d, s, n);
+    packed3_to_planar<make_map(QLX_LAYOUT_BGR3, QLX_LAYOUT_R24P)>(d, s, n);
 }
 void qlx_repack_rgb3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
     uint8_t* d[3] = {r, g, b};
-    packed3_to_planar<make_map(kRGB3, kR24P)>(d, s, n);
+    packed3_to_planar<make_map(QLX_LAYOUT_RGB3, QLX_LAYOUT_R24P)>(d, s, n);
 }
 
 // Planar to packed.
@@ -281,35 +281,35 @@ void qlx_repack_rgb3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,    \
                                  const void*) {                                                                  \
         const uint8_t* s[3] = {r, g, b};                                                                         \
-        planar_to_packed<make_map(kR24P, to), step, false>(d, s, n);                                             \
+        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, false>(d, s, n);                                             \
     }                                                                                                            \
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n, \
                                     const void*) {                                                               \
         const uint8_t* s[3] = {r, g, b};                                                                         \
-        planar_to_packed<make_map(kR24P, to), step, true>(d, s, n);                                              \
+        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, true>(d, s, n);                                              \
     }
-QLX_FROM_R24P_PAIR(r24p_to_bgra, kBGRA, 16)
-QLX_FROM_R24P_PAIR(r24p_to_argb, kARGB, 16)
-QLX_FROM_R24P_PAIR(r24p_to_rgba, kRGBA, 16)
-QLX_FROM_R24P_PAIR(r24p_to_bgr4, kBGR4, 4)
-QLX_FROM_R24P_PAIR(r24p_to_bgr3, kBGR3, 16)
-QLX_FROM_R24P_PAIR(r24p_to_rgb3, kRGB3, 16)
+QLX_FROM_R24P_PAIR(r24p_to_bgra, QLX_LAYOUT_BGRA, 16)
+QLX_FROM_R24P_PAIR(r24p_to_argb, QLX_LAYOUT_ARGB, 16)
+QLX_FROM_R24P_PAIR(r24p_to_rgba, QLX_LAYOUT_RGBA, 16)
+QLX_FROM_R24P_PAIR(r24p_to_bgr4, QLX_LAYOUT_BGR4, 4)
+QLX_FROM_R24P_PAIR(r24p_to_bgr3, QLX_LAYOUT_BGR3, 16)
+QLX_FROM_R24P_PAIR(r24p_to_rgb3, QLX_LAYOUT_RGB3, 16)
 #undef QLX_FROM_R24P_PAIR
 
 #define QLX_FROM_PLRGBA8_PAIR(name, to)                                                                          \
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,               \
                                  const uint8_t* a, int32_t n, const void*) {                                     \
         const uint8_t* s[4] = {r, g, b, a};                                                                      \
-        planar_to_packed<make_map(kPLRGBA8, to), 16, false>(d, s, n);                                            \
+        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, false>(d, s, n);                                            \
     }                                                                                                            \
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,            \
                                     const uint8_t* a, int32_t n, const void*) {                                  \
         const uint8_t* s[4] = {r, g, b, a};                                                                      \
-        planar_to_packed<make_map(kPLRGBA8, to), 16, true>(d, s, n);                                             \
+        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, true>(d, s, n);                                             \
     }
-QLX_FROM_PLRGBA8_PAIR(plrgba8_to_bgra, kBGRA)
-QLX_FROM_PLRGBA8_PAIR(plrgba8_to_argb, kARGB)
-QLX_FROM_PLRGBA8_PAIR(plrgba8_to_rgba, kRGBA)
+QLX_FROM_PLRGBA8_PAIR(plrgba8_to_bgra, QLX_LAYOUT_BGRA)
+QLX_FROM_PLRGBA8_PAIR(plrgba8_to_argb, QLX_LAYOUT_ARGB)
+QLX_FROM_PLRGBA8_PAIR(plrgba8_to_rgba, QLX_LAYOUT_RGBA)
 #undef QLX_FROM_PLRGBA8_PAIR
 
 }  // namespace qlx::sse
