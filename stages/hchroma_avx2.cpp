@@ -22,7 +22,7 @@ struct Consts {
         p23[0] = _mm256_unpacklo_epi16(t2, t3);
         p23[1] = _mm256_unpackhi_epi16(t2, t3);
         rnd32 = _mm256_unpacklo_epi16(load(b->rounding), _mm256_setzero_si256());
-        sh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->shift));
+        sh = load8(&b->shift);
         mn = load(b->min);
         mx = load(b->max);
     }

@@ -22,7 +22,7 @@ struct Consts {
         for (int i = 0; i < 4; ++i) t[i] = load(b->taps[i]);
         rnd16 = load(b->rounding);
         rnd32 = _mm_unpacklo_epi16(rnd16, _mm_setzero_si128());
-        sh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->shift));
+        sh = load8(&b->shift);
         mn = load(b->min);
         mx = load(b->max);
     }

@@ -12,15 +12,13 @@ int32_t block_max(const void* rec) {
     return m;
 }
 
-inline const float* fp(const uint8_t* p) { return reinterpret_cast<const float*>(p); }
-
 // Four pixels of V U Y A floats -> one register per component.
 struct comps {
     __m128 v, u, y, a;
 };
 inline comps load4px(const uint8_t* s) {
-    __m128 r0 = _mm_loadu_ps(fp(s)), r1 = _mm_loadu_ps(fp(s + 16));
-    __m128 r2 = _mm_loadu_ps(fp(s + 32)), r3 = _mm_loadu_ps(fp(s + 48));
+    __m128 r0 = loadf(s), r1 = loadf(s + 16);
+    __m128 r2 = loadf(s + 32), r3 = loadf(s + 48);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return {r0, r1, r2, r3};
 }

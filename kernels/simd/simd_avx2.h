@@ -53,6 +53,9 @@ struct store {
     }
 };
 
+// A full-register store to an address aligned to the register size.
+inline void store_aligned(void* p, __m256i v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+
 inline bool aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & (kRegisterBytes - 1)) == 0; }
 
 // Byte-shuffle control from sixteen indices (-1 writes zero), the same in
@@ -77,7 +80,7 @@ inline __m256i shift32(__m256i v) {
 // (the rest is in simd_common.h).  packus16_ordered packs two registers of
 // 16-bit lanes into bytes in pixel order.
 inline vec zero() { return _mm256_setzero_si256(); }
-inline vecf loadf(const float* p) { return _mm256_loadu_ps(p); }
+inline vecf loadf(const void* p) { return _mm256_loadu_ps(static_cast<const float*>(p)); }
 inline vec bxor(vec a, vec b) { return _mm256_xor_si256(a, b); }
 inline vec packus16_ordered(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
 

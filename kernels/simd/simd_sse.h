@@ -70,6 +70,9 @@ inline void store12(void* p, __m128i v) {
     store4(static_cast<uint8_t*>(p) + 8, _mm_srli_si128(v, 8));
 }
 
+// A full-register store to an address aligned to the register size.
+inline void store_aligned(void* p, __m128i v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+
 inline bool aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & (kRegisterBytes - 1)) == 0; }
 
 // Byte-shuffle control from sixteen indices (-1 writes zero).
@@ -169,7 +172,7 @@ constexpr std::array<int8_t, kRegisterBytes> lane_shuffle() {
 // (the rest is in simd_common.h).  packus16_ordered packs two registers of
 // 16-bit lanes into bytes in pixel order.
 inline vec zero() { return _mm_setzero_si128(); }
-inline vecf loadf(const float* p) { return _mm_loadu_ps(p); }
+inline vecf loadf(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
 inline vec bxor(vec a, vec b) { return _mm_xor_si128(a, b); }
 inline vec packus16_ordered(vec a, vec b) { return _mm_packus_epi16(a, b); }
 
