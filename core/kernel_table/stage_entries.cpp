@@ -52,7 +52,7 @@ qlx_stage_entry_e qlx_stage_entry_for(stage_type_e type, const qlx_format_desc_t
                 c = 1;
             }
         }
-        return by_depth(entry(QLX_STAGE_ENTRY_CHROMA_FIRST + 2 * (8 * h + 4 * c + f)), in_depth);
+        return entry(qlx_chroma_entry(h, c, f, in_depth > 8 ? 1 : 0));
     }
     case STAGE_VSCALE:
         return entry(in_depth <= 8 ? QLX_STAGE_ENTRY_VSCALE_8BIT

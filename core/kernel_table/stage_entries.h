@@ -13,6 +13,13 @@ namespace qlx {
 
 struct qlx_format_desc_t;
 
+// The chroma resampling entries: h 1 for the horizontal stages, c 1 unless
+// the stage's output factor is larger than its input factor, f 0, 1, 2, 3
+// for a factor ratio of 1, 2, 4, 8, deep for samples above 8 bits.
+constexpr int32_t qlx_chroma_entry(int32_t h, int32_t c, int32_t f, int32_t deep) {
+    return 4 + 2 * (8 * h + 4 * c + f) + deep;
+}
+
 // Where one value is followed by its deep twin, the twin (samples deeper
 // than 8 bits) is the next number.
 enum qlx_stage_entry_e : int32_t {
@@ -22,26 +29,25 @@ enum qlx_stage_entry_e : int32_t {
     QLX_STAGE_ENTRY_RANGE_8TO16 = 1,
     QLX_STAGE_ENTRY_RANGE_16TO8 = 2,
     QLX_STAGE_ENTRY_RANGE_16TO16 = 3,
-    // Chroma resampling, 4 + 2 (8 h + 4 c + f) + deep (qlx_chroma_stage_entry).
-    QLX_STAGE_ENTRY_CHROMA_FIRST = 4,
-    QLX_STAGE_ENTRY_VCHROMA_DOWN2_8BIT = 6,
-    QLX_STAGE_ENTRY_VCHROMA_DOWN2_16BIT = 7,
-    QLX_STAGE_ENTRY_VCHROMA_DOWN4_8BIT = 8,
-    QLX_STAGE_ENTRY_VCHROMA_DOWN4_16BIT = 9,
-    QLX_STAGE_ENTRY_VCHROMA_3TAP_8BIT = 12,  // equal factors: the deinterlacing blend
-    QLX_STAGE_ENTRY_VCHROMA_3TAP_16BIT = 13,
-    QLX_STAGE_ENTRY_VCHROMA_UP2_8BIT = 14,  // also deinterlacing methods 2 and 3
-    QLX_STAGE_ENTRY_VCHROMA_UP2_16BIT = 15,
-    QLX_STAGE_ENTRY_VCHROMA_UP4_8BIT = 16,
-    QLX_STAGE_ENTRY_VCHROMA_UP4_16BIT = 17,
-    QLX_STAGE_ENTRY_HCHROMA_DOWN2_8BIT = 22,
-    QLX_STAGE_ENTRY_HCHROMA_DOWN2_16BIT = 23,
-    QLX_STAGE_ENTRY_HCHROMA_DOWN4_8BIT = 24,
-    QLX_STAGE_ENTRY_HCHROMA_DOWN4_16BIT = 25,
-    QLX_STAGE_ENTRY_HCHROMA_UP2_8BIT = 30,
-    QLX_STAGE_ENTRY_HCHROMA_UP2_16BIT = 31,
-    QLX_STAGE_ENTRY_HCHROMA_UP4_8BIT = 32,
-    QLX_STAGE_ENTRY_HCHROMA_UP4_16BIT = 33,
+    // Chroma resampling (qlx_chroma_entry).
+    QLX_STAGE_ENTRY_VCHROMA_DOWN2_8BIT = qlx_chroma_entry(0, 0, 1, 0),
+    QLX_STAGE_ENTRY_VCHROMA_DOWN2_16BIT = qlx_chroma_entry(0, 0, 1, 1),
+    QLX_STAGE_ENTRY_VCHROMA_DOWN4_8BIT = qlx_chroma_entry(0, 0, 2, 0),
+    QLX_STAGE_ENTRY_VCHROMA_DOWN4_16BIT = qlx_chroma_entry(0, 0, 2, 1),
+    QLX_STAGE_ENTRY_VCHROMA_3TAP_8BIT = qlx_chroma_entry(0, 1, 0, 0),  // equal factors: the deinterlacing blend
+    QLX_STAGE_ENTRY_VCHROMA_3TAP_16BIT = qlx_chroma_entry(0, 1, 0, 1),
+    QLX_STAGE_ENTRY_VCHROMA_UP2_8BIT = qlx_chroma_entry(0, 1, 1, 0),  // also deinterlacing methods 2 and 3
+    QLX_STAGE_ENTRY_VCHROMA_UP2_16BIT = qlx_chroma_entry(0, 1, 1, 1),
+    QLX_STAGE_ENTRY_VCHROMA_UP4_8BIT = qlx_chroma_entry(0, 1, 2, 0),
+    QLX_STAGE_ENTRY_VCHROMA_UP4_16BIT = qlx_chroma_entry(0, 1, 2, 1),
+    QLX_STAGE_ENTRY_HCHROMA_DOWN2_8BIT = qlx_chroma_entry(1, 0, 1, 0),
+    QLX_STAGE_ENTRY_HCHROMA_DOWN2_16BIT = qlx_chroma_entry(1, 0, 1, 1),
+    QLX_STAGE_ENTRY_HCHROMA_DOWN4_8BIT = qlx_chroma_entry(1, 0, 2, 0),
+    QLX_STAGE_ENTRY_HCHROMA_DOWN4_16BIT = qlx_chroma_entry(1, 0, 2, 1),
+    QLX_STAGE_ENTRY_HCHROMA_UP2_8BIT = qlx_chroma_entry(1, 1, 1, 0),
+    QLX_STAGE_ENTRY_HCHROMA_UP2_16BIT = qlx_chroma_entry(1, 1, 1, 1),
+    QLX_STAGE_ENTRY_HCHROMA_UP4_8BIT = qlx_chroma_entry(1, 1, 2, 0),
+    QLX_STAGE_ENTRY_HCHROMA_UP4_16BIT = qlx_chroma_entry(1, 1, 2, 1),
     // Scaling: depth <= 8, 9 to 15, 16.
     QLX_STAGE_ENTRY_VSCALE_8BIT = 36,
     QLX_STAGE_ENTRY_VSCALE_15BIT = 37,
