@@ -22,6 +22,13 @@ inline void store_sample(uint8_t* row, int32_t i, T v) {
     std::memcpy(row + ptrdiff_t(i) * ptrdiff_t(sizeof(T)), &v, sizeof(T));
 }
 
+// Word i of a row of 16- or 32-bit words; a stored 16-bit word keeps the
+// low bits of v.
+inline uint16_t load_word16(const uint8_t* row, int32_t i) { return load_sample<uint16_t>(row, i); }
+inline void store_word16(uint8_t* row, int32_t i, uint32_t v) { store_sample<uint16_t>(row, i, uint16_t(v)); }
+inline uint32_t load_word32(const uint8_t* row, int32_t i) { return load_sample<uint32_t>(row, i); }
+inline void store_word32(uint8_t* row, int32_t i, uint32_t v) { store_sample<uint32_t>(row, i, v); }
+
 // Code i of a plane of 8-bit (Bytes 1) or 16-bit (Bytes 2) samples.
 template <int Bytes>
 inline uint32_t load_code(const uint8_t* row, intptr_t i) {

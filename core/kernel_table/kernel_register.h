@@ -44,7 +44,8 @@ void qlx_put_fix_flt(qlx_kernel_entry_t* e, const qlx_tier_kernels& fix, const q
 }  // namespace qlx
 
 // The pair NAME_TIER / NAME_TIER_nt of tier namespace TIER with its step.
-#define QLX_TIER_PAIR(tier, name, step) ::qlx::qlx_slot(&::qlx::tier::name##_##tier, &::qlx::tier::name##_##tier##_nt, step)
+#define QLX_TIER_PAIR(tier, name, step) \
+    ::qlx::qlx_slot(&::qlx::tier::name##_##tier, &::qlx::tier::name##_##tier##_nt, step)
 // NAME_c (step 1) with the SSE pair and, when avx2_step is not 0, the AVX2 pair.
 #define QLX_SSE_KERNELS(name, sse_step) \
     ::qlx::qlx_tier_kernels { ::qlx::qlx_slot(&::qlx::name##_c, 1), QLX_TIER_PAIR(sse, name, sse_step), {} }

@@ -117,7 +117,8 @@ void qlx_register_chroma_interleave_kernels(qlx_kernel_entry_t* table) {
         {QLX_FORMAT_I107, QLX_FORMAT_P010, to_msb, 8},          {QLX_FORMAT_I108, QLX_FORMAT_P210, to_msb, 8},
     };
     for (const use& u : uses)
-        qlx_put_direct(qlx_grid_entry(table, u.src, u.dst), {{u.kernels[0], nullptr, 1}, {u.kernels[1], u.kernels[2], u.step}, {}});
+        qlx_put_direct(qlx_grid_entry(table, u.src, u.dst),
+                       {{u.kernels[0], nullptr, 1}, {u.kernels[1], u.kernels[2], u.step}, {}});
 }
 
 }  // namespace qlx

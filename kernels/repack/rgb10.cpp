@@ -56,16 +56,36 @@ QLX_RGB_C_4_1(qlx_repack_plrgba10_to_ab10_c, pack<QLX_LAYOUT_AB10, true>)
 
 void qlx_register_rgb10_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AR10, QLX_FORMAT_R30P), {qlx_slot(qlx_repack_ar10_to_r30p_c, 1), qlx_slot(qlx_repack_ar10_to_r30p_sse, qlx_repack_ar10_to_r30p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AR10, QLX_FORMAT_PLRGBA10), {qlx_slot(qlx_repack_ar10_to_plrgba10_c, 1), qlx_slot(qlx_repack_ar10_to_plrgba10_sse, qlx_repack_ar10_to_plrgba10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AB10, QLX_FORMAT_R30P), {qlx_slot(qlx_repack_ab10_to_r30p_c, 1), qlx_slot(qlx_repack_ab10_to_r30p_sse, qlx_repack_ab10_to_r30p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AB10, QLX_FORMAT_PLRGBA10), {qlx_slot(qlx_repack_ab10_to_plrgba10_c, 1), qlx_slot(qlx_repack_ab10_to_plrgba10_sse, qlx_repack_ab10_to_plrgba10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_DPX10, QLX_FORMAT_R30P), {qlx_slot(qlx_repack_dpx10_to_r30p_c, 1), qlx_slot(qlx_repack_dpx10_to_r30p_sse, qlx_repack_dpx10_to_r30p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R30P, QLX_FORMAT_AR10), {qlx_slot(qlx_repack_r30p_to_ar10_c, 1), qlx_slot(qlx_repack_r30p_to_ar10_sse, qlx_repack_r30p_to_ar10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R30P, QLX_FORMAT_AB10), {qlx_slot(qlx_repack_r30p_to_ab10_c, 1), qlx_slot(qlx_repack_r30p_to_ab10_sse, qlx_repack_r30p_to_ab10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R30P, QLX_FORMAT_DPX10), {qlx_slot(qlx_repack_r30p_to_dpx10_c, 1), qlx_slot(qlx_repack_r30p_to_dpx10_sse, qlx_repack_r30p_to_dpx10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_AR10), {qlx_slot(qlx_repack_plrgba10_to_ar10_c, 1), qlx_slot(qlx_repack_plrgba10_to_ar10_sse, qlx_repack_plrgba10_to_ar10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_AB10), {qlx_slot(qlx_repack_plrgba10_to_ab10_c, 1), qlx_slot(qlx_repack_plrgba10_to_ab10_sse, qlx_repack_plrgba10_to_ab10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AR10, QLX_FORMAT_R30P),
+                   {qlx_slot(qlx_repack_ar10_to_r30p_c, 1),
+                    qlx_slot(qlx_repack_ar10_to_r30p_sse, qlx_repack_ar10_to_r30p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AR10, QLX_FORMAT_PLRGBA10),
+                   {qlx_slot(qlx_repack_ar10_to_plrgba10_c, 1),
+                    qlx_slot(qlx_repack_ar10_to_plrgba10_sse, qlx_repack_ar10_to_plrgba10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AB10, QLX_FORMAT_R30P),
+                   {qlx_slot(qlx_repack_ab10_to_r30p_c, 1),
+                    qlx_slot(qlx_repack_ab10_to_r30p_sse, qlx_repack_ab10_to_r30p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AB10, QLX_FORMAT_PLRGBA10),
+                   {qlx_slot(qlx_repack_ab10_to_plrgba10_c, 1),
+                    qlx_slot(qlx_repack_ab10_to_plrgba10_sse, qlx_repack_ab10_to_plrgba10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_DPX10, QLX_FORMAT_R30P),
+                   {qlx_slot(qlx_repack_dpx10_to_r30p_c, 1),
+                    qlx_slot(qlx_repack_dpx10_to_r30p_sse, qlx_repack_dpx10_to_r30p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R30P, QLX_FORMAT_AR10),
+                   {qlx_slot(qlx_repack_r30p_to_ar10_c, 1),
+                    qlx_slot(qlx_repack_r30p_to_ar10_sse, qlx_repack_r30p_to_ar10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R30P, QLX_FORMAT_AB10),
+                   {qlx_slot(qlx_repack_r30p_to_ab10_c, 1),
+                    qlx_slot(qlx_repack_r30p_to_ab10_sse, qlx_repack_r30p_to_ab10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R30P, QLX_FORMAT_DPX10),
+                   {qlx_slot(qlx_repack_r30p_to_dpx10_c, 1),
+                    qlx_slot(qlx_repack_r30p_to_dpx10_sse, qlx_repack_r30p_to_dpx10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_AR10),
+                   {qlx_slot(qlx_repack_plrgba10_to_ar10_c, 1),
+                    qlx_slot(qlx_repack_plrgba10_to_ar10_sse, qlx_repack_plrgba10_to_ar10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_AB10),
+                   {qlx_slot(qlx_repack_plrgba10_to_ab10_c, 1),
+                    qlx_slot(qlx_repack_plrgba10_to_ab10_sse, qlx_repack_plrgba10_to_ab10_sse_nt, 8)});
 }
 
 }  // namespace qlx

@@ -52,14 +52,30 @@ QLX_RGB_C_4_1(qlx_repack_plrgba16_to_a64l_c, pack<QLX_LAYOUT_A64L, true>)
 
 void qlx_register_rgb16_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_B64A, QLX_FORMAT_R48P), {qlx_slot(qlx_repack_b64a_to_r48p_c, 1), qlx_slot(qlx_repack_b64a_to_r48p_sse, qlx_repack_b64a_to_r48p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_B64A, QLX_FORMAT_PLRGBA16), {qlx_slot(qlx_repack_b64a_to_plrgba16_c, 1), qlx_slot(qlx_repack_b64a_to_plrgba16_sse, qlx_repack_b64a_to_plrgba16_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_A64L, QLX_FORMAT_R48P), {qlx_slot(qlx_repack_a64l_to_r48p_c, 1), qlx_slot(qlx_repack_a64l_to_r48p_sse, qlx_repack_a64l_to_r48p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_A64L, QLX_FORMAT_PLRGBA16), {qlx_slot(qlx_repack_a64l_to_plrgba16_c, 1), qlx_slot(qlx_repack_a64l_to_plrgba16_sse, qlx_repack_a64l_to_plrgba16_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R48P, QLX_FORMAT_B64A), {qlx_slot(qlx_repack_r48p_to_b64a_c, 1), qlx_slot(qlx_repack_r48p_to_b64a_sse, qlx_repack_r48p_to_b64a_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R48P, QLX_FORMAT_A64L), {qlx_slot(qlx_repack_r48p_to_a64l_c, 1), qlx_slot(qlx_repack_r48p_to_a64l_sse, qlx_repack_r48p_to_a64l_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_B64A), {qlx_slot(qlx_repack_plrgba16_to_b64a_c, 1), qlx_slot(qlx_repack_plrgba16_to_b64a_sse, qlx_repack_plrgba16_to_b64a_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_A64L), {qlx_slot(qlx_repack_plrgba16_to_a64l_c, 1), qlx_slot(qlx_repack_plrgba16_to_a64l_sse, qlx_repack_plrgba16_to_a64l_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_B64A, QLX_FORMAT_R48P),
+                   {qlx_slot(qlx_repack_b64a_to_r48p_c, 1),
+                    qlx_slot(qlx_repack_b64a_to_r48p_sse, qlx_repack_b64a_to_r48p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_B64A, QLX_FORMAT_PLRGBA16),
+                   {qlx_slot(qlx_repack_b64a_to_plrgba16_c, 1),
+                    qlx_slot(qlx_repack_b64a_to_plrgba16_sse, qlx_repack_b64a_to_plrgba16_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_A64L, QLX_FORMAT_R48P),
+                   {qlx_slot(qlx_repack_a64l_to_r48p_c, 1),
+                    qlx_slot(qlx_repack_a64l_to_r48p_sse, qlx_repack_a64l_to_r48p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_A64L, QLX_FORMAT_PLRGBA16),
+                   {qlx_slot(qlx_repack_a64l_to_plrgba16_c, 1),
+                    qlx_slot(qlx_repack_a64l_to_plrgba16_sse, qlx_repack_a64l_to_plrgba16_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R48P, QLX_FORMAT_B64A),
+                   {qlx_slot(qlx_repack_r48p_to_b64a_c, 1),
+                    qlx_slot(qlx_repack_r48p_to_b64a_sse, qlx_repack_r48p_to_b64a_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R48P, QLX_FORMAT_A64L),
+                   {qlx_slot(qlx_repack_r48p_to_a64l_c, 1),
+                    qlx_slot(qlx_repack_r48p_to_a64l_sse, qlx_repack_r48p_to_a64l_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_B64A),
+                   {qlx_slot(qlx_repack_plrgba16_to_b64a_c, 1),
+                    qlx_slot(qlx_repack_plrgba16_to_b64a_sse, qlx_repack_plrgba16_to_b64a_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_A64L),
+                   {qlx_slot(qlx_repack_plrgba16_to_a64l_c, 1),
+                    qlx_slot(qlx_repack_plrgba16_to_a64l_sse, qlx_repack_plrgba16_to_a64l_sse_nt, 8)});
 }
 
 }  // namespace qlx

@@ -115,38 +115,90 @@ void qlx_repack_r565_to_r555_c(uint8_t* d, const uint8_t* s, int32_t n, const vo
 
 void qlx_register_rgb555_565_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGRA, QLX_FORMAT_R555), {qlx_slot(qlx_repack_bgra_to_r555_c, 1), qlx_slot(qlx_repack_bgra_to_r555_sse, qlx_repack_bgra_to_r555_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGRA, QLX_FORMAT_R565), {qlx_slot(qlx_repack_bgra_to_r565_c, 1), qlx_slot(qlx_repack_bgra_to_r565_sse, qlx_repack_bgra_to_r565_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR4, QLX_FORMAT_R555), {qlx_slot(qlx_repack_bgra_to_r555_c, 1), qlx_slot(qlx_repack_bgr4_to_r555_sse, qlx_repack_bgr4_to_r555_sse_nt, 4)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR4, QLX_FORMAT_R565), {qlx_slot(qlx_repack_bgra_to_r565_c, 1), qlx_slot(qlx_repack_bgr4_to_r565_sse, qlx_repack_bgr4_to_r565_sse_nt, 4)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_ARGB, QLX_FORMAT_R555), {qlx_slot(qlx_repack_argb_to_r555_c, 1), qlx_slot(qlx_repack_argb_to_r555_sse, qlx_repack_argb_to_r555_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_ARGB, QLX_FORMAT_R565), {qlx_slot(qlx_repack_argb_to_r565_c, 1), qlx_slot(qlx_repack_argb_to_r565_sse, qlx_repack_argb_to_r565_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGRA, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_bgra_to_r555_c, 1),
+                    qlx_slot(qlx_repack_bgra_to_r555_sse, qlx_repack_bgra_to_r555_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGRA, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_bgra_to_r565_c, 1),
+                    qlx_slot(qlx_repack_bgra_to_r565_sse, qlx_repack_bgra_to_r565_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR4, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_bgra_to_r555_c, 1),
+                    qlx_slot(qlx_repack_bgr4_to_r555_sse, qlx_repack_bgr4_to_r555_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR4, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_bgra_to_r565_c, 1),
+                    qlx_slot(qlx_repack_bgr4_to_r565_sse, qlx_repack_bgr4_to_r565_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_ARGB, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_argb_to_r555_c, 1),
+                    qlx_slot(qlx_repack_argb_to_r555_sse, qlx_repack_argb_to_r555_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_ARGB, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_argb_to_r565_c, 1),
+                    qlx_slot(qlx_repack_argb_to_r565_sse, qlx_repack_argb_to_r565_sse_nt, 8)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_RGBA, QLX_FORMAT_R555), {qlx_slot(qlx_repack_rgba_to_r555_c, 1)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_RGBA, QLX_FORMAT_R565), {qlx_slot(qlx_repack_rgba_to_r565_c, 1)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_RGB3, QLX_FORMAT_R555), {qlx_slot(qlx_repack_rgb3_to_r555_c, 1), qlx_slot(qlx_repack_rgb3_to_r555_sse, qlx_repack_rgb3_to_r555_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_RGB3, QLX_FORMAT_R565), {qlx_slot(qlx_repack_rgb3_to_r565_c, 1), qlx_slot(qlx_repack_rgb3_to_r565_sse, qlx_repack_rgb3_to_r565_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR3, QLX_FORMAT_R555), {qlx_slot(qlx_repack_bgr3_to_r555_c, 1), qlx_slot(qlx_repack_bgr3_to_r555_sse, qlx_repack_bgr3_to_r555_sse_nt, 4)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR3, QLX_FORMAT_R565), {qlx_slot(qlx_repack_bgr3_to_r565_c, 1), qlx_slot(qlx_repack_bgr3_to_r565_sse, qlx_repack_bgr3_to_r565_sse_nt, 4)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, QLX_FORMAT_R555), {qlx_slot(qlx_repack_r24p_to_r555_c, 1), qlx_slot(qlx_repack_r24p_to_r555_sse, qlx_repack_r24p_to_r555_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, QLX_FORMAT_R565), {qlx_slot(qlx_repack_r24p_to_r565_c, 1), qlx_slot(qlx_repack_r24p_to_r565_sse, qlx_repack_r24p_to_r565_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_RGB3, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_rgb3_to_r555_c, 1),
+                    qlx_slot(qlx_repack_rgb3_to_r555_sse, qlx_repack_rgb3_to_r555_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_RGB3, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_rgb3_to_r565_c, 1),
+                    qlx_slot(qlx_repack_rgb3_to_r565_sse, qlx_repack_rgb3_to_r565_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR3, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_bgr3_to_r555_c, 1),
+                    qlx_slot(qlx_repack_bgr3_to_r555_sse, qlx_repack_bgr3_to_r555_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_BGR3, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_bgr3_to_r565_c, 1),
+                    qlx_slot(qlx_repack_bgr3_to_r565_sse, qlx_repack_bgr3_to_r565_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_r24p_to_r555_c, 1),
+                    qlx_slot(qlx_repack_r24p_to_r555_sse, qlx_repack_r24p_to_r555_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_r24p_to_r565_c, 1),
+                    qlx_slot(qlx_repack_r24p_to_r565_sse, qlx_repack_r24p_to_r565_sse_nt, 8)});
 
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_BGRA), {qlx_slot(qlx_repack_r555_to_bgra_c, 1), qlx_slot(qlx_repack_r555_to_bgra_sse, qlx_repack_r555_to_bgra_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_ARGB), {qlx_slot(qlx_repack_r555_to_argb_c, 1), qlx_slot(qlx_repack_r555_to_argb_sse, qlx_repack_r555_to_argb_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_BGRA),
+                   {qlx_slot(qlx_repack_r555_to_bgra_c, 1),
+                    qlx_slot(qlx_repack_r555_to_bgra_sse, qlx_repack_r555_to_bgra_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_ARGB),
+                   {qlx_slot(qlx_repack_r555_to_argb_c, 1),
+                    qlx_slot(qlx_repack_r555_to_argb_sse, qlx_repack_r555_to_argb_sse_nt, 8)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_RGBA), {qlx_slot(qlx_repack_r555_to_rgba_c, 1)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_BGR4), {qlx_slot(qlx_repack_r555_to_bgr4_c, 1), qlx_slot(qlx_repack_r555_to_bgr4_sse, qlx_repack_r555_to_bgr4_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_BGR3), {qlx_slot(qlx_repack_r555_to_bgr3_c, 1), qlx_slot(qlx_repack_r555_to_bgr3_sse, qlx_repack_r555_to_bgr3_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_RGB3), {qlx_slot(qlx_repack_r555_to_rgb3_c, 1), qlx_slot(qlx_repack_r555_to_rgb3_sse, qlx_repack_r555_to_rgb3_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_R24P), {qlx_slot(qlx_repack_r555_to_r24p_c, 1), qlx_slot(qlx_repack_r555_to_r24p_sse, qlx_repack_r555_to_r24p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_R565), {qlx_slot(qlx_repack_r555_to_r565_c, 1), qlx_slot(qlx_repack_r555_to_r565_sse, qlx_repack_r555_to_r565_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_BGR4),
+                   {qlx_slot(qlx_repack_r555_to_bgr4_c, 1),
+                    qlx_slot(qlx_repack_r555_to_bgr4_sse, qlx_repack_r555_to_bgr4_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_BGR3),
+                   {qlx_slot(qlx_repack_r555_to_bgr3_c, 1),
+                    qlx_slot(qlx_repack_r555_to_bgr3_sse, qlx_repack_r555_to_bgr3_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_RGB3),
+                   {qlx_slot(qlx_repack_r555_to_rgb3_c, 1),
+                    qlx_slot(qlx_repack_r555_to_rgb3_sse, qlx_repack_r555_to_rgb3_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_R24P),
+                   {qlx_slot(qlx_repack_r555_to_r24p_c, 1),
+                    qlx_slot(qlx_repack_r555_to_r24p_sse, qlx_repack_r555_to_r24p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R555, QLX_FORMAT_R565),
+                   {qlx_slot(qlx_repack_r555_to_r565_c, 1),
+                    qlx_slot(qlx_repack_r555_to_r565_sse, qlx_repack_r555_to_r565_sse_nt, 8)});
 
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_BGRA), {qlx_slot(qlx_repack_r565_to_bgra_c, 1), qlx_slot(qlx_repack_r565_to_bgra_sse, qlx_repack_r565_to_bgra_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_ARGB), {qlx_slot(qlx_repack_r565_to_argb_c, 1), qlx_slot(qlx_repack_r565_to_argb_sse, qlx_repack_r565_to_argb_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_BGRA),
+                   {qlx_slot(qlx_repack_r565_to_bgra_c, 1),
+                    qlx_slot(qlx_repack_r565_to_bgra_sse, qlx_repack_r565_to_bgra_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_ARGB),
+                   {qlx_slot(qlx_repack_r565_to_argb_c, 1),
+                    qlx_slot(qlx_repack_r565_to_argb_sse, qlx_repack_r565_to_argb_sse_nt, 8)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_RGBA), {qlx_slot(qlx_repack_r565_to_rgba_c, 1)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_BGR4), {qlx_slot(qlx_repack_r565_to_bgr4_c, 1), qlx_slot(qlx_repack_r565_to_bgr4_sse, qlx_repack_r565_to_bgr4_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_BGR3), {qlx_slot(qlx_repack_r565_to_bgr3_c, 1), qlx_slot(qlx_repack_r565_to_bgr3_sse, qlx_repack_r565_to_bgr3_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_RGB3), {qlx_slot(qlx_repack_r565_to_rgb3_c, 1), qlx_slot(qlx_repack_r565_to_rgb3_sse, qlx_repack_r565_to_rgb3_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_R24P), {qlx_slot(qlx_repack_r565_to_r24p_c, 1), qlx_slot(qlx_repack_r565_to_r24p_sse, qlx_repack_r565_to_r24p_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_R555), {qlx_slot(qlx_repack_r565_to_r555_c, 1), qlx_slot(qlx_repack_r565_to_r555_sse, qlx_repack_r565_to_r555_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_BGR4),
+                   {qlx_slot(qlx_repack_r565_to_bgr4_c, 1),
+                    qlx_slot(qlx_repack_r565_to_bgr4_sse, qlx_repack_r565_to_bgr4_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_BGR3),
+                   {qlx_slot(qlx_repack_r565_to_bgr3_c, 1),
+                    qlx_slot(qlx_repack_r565_to_bgr3_sse, qlx_repack_r565_to_bgr3_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_RGB3),
+                   {qlx_slot(qlx_repack_r565_to_rgb3_c, 1),
+                    qlx_slot(qlx_repack_r565_to_rgb3_sse, qlx_repack_r565_to_rgb3_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_R24P),
+                   {qlx_slot(qlx_repack_r565_to_r24p_c, 1),
+                    qlx_slot(qlx_repack_r565_to_r24p_sse, qlx_repack_r565_to_r24p_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R565, QLX_FORMAT_R555),
+                   {qlx_slot(qlx_repack_r565_to_r555_c, 1),
+                    qlx_slot(qlx_repack_r565_to_r555_sse, qlx_repack_r565_to_r555_sse_nt, 8)});
 }
 
 }  // namespace qlx

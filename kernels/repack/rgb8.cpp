@@ -88,7 +88,7 @@ QLX_PACKED_C(rgb3_to_bgr4, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR4)
 
 #define QLX_TO_R24P_C(name, from)                                                                          \
     void qlx_repack_##name##_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) { \
-        to_planar_c<make_map(from, QLX_LAYOUT_R24P)>(r, g, b, nullptr, s, n);                                           \
+        to_planar_c<make_map(from, QLX_LAYOUT_R24P)>(r, g, b, nullptr, s, n);                                          \
     }
 QLX_TO_R24P_C(bgra_to_r24p, QLX_LAYOUT_BGRA)
 QLX_TO_R24P_C(argb_to_r24p, QLX_LAYOUT_ARGB)
@@ -193,7 +193,8 @@ void qlx_register_rgb8_kernels(qlx_kernel_entry_t* table) {
         {QLX_FORMAT_AYUV, QLX_FORMAT_VUYA, k(qlx_repack_vuya_to_ayuv_c), k(qlx_repack_ayuv_to_vuya_sse), k(qlx_repack_ayuv_to_vuya_sse_nt), 4},
     };
     // clang-format on
-    for (const row& r : rows) qlx_put_direct(qlx_grid_entry(table, r.src, r.dst), {{r.c, nullptr, 1}, {r.sse, r.sse_nt, r.step}, {}});
+    for (const row& r : rows)
+        qlx_put_direct(qlx_grid_entry(table, r.src, r.dst), {{r.c, nullptr, 1}, {r.sse, r.sse_nt, r.step}, {}});
 }
 
 }  // namespace qlx

@@ -235,12 +235,12 @@ void qlx_repack_rgb3_to_bgr3_sse(uint8_t* d, const uint8_t* s, int32_t n, const 
 #define QLX_TO_R24P_PAIR(name, from)                                                                           \
     void qlx_repack_##name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {  \
         uint8_t* d[4] = {r, g, b, nullptr};                                                                    \
-        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), false>(d, s, n);                                              \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), false>(d, s, n);                                            \
     }                                                                                                          \
     void qlx_repack_##name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,          \
                                     const void*) {                                                             \
         uint8_t* d[4] = {r, g, b, nullptr};                                                                    \
-        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), true>(d, s, n);                                               \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), true>(d, s, n);                                             \
     }
 QLX_TO_R24P_PAIR(bgra_to_r24p, QLX_LAYOUT_BGRA)
 QLX_TO_R24P_PAIR(argb_to_r24p, QLX_LAYOUT_ARGB)
@@ -281,12 +281,12 @@ void qlx_repack_rgb3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,    \
                                  const void*) {                                                                  \
         const uint8_t* s[3] = {r, g, b};                                                                         \
-        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, false>(d, s, n);                                             \
+        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, false>(d, s, n);                                         \
     }                                                                                                            \
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n, \
                                     const void*) {                                                               \
         const uint8_t* s[3] = {r, g, b};                                                                         \
-        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, true>(d, s, n);                                              \
+        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, true>(d, s, n);                                          \
     }
 QLX_FROM_R24P_PAIR(r24p_to_bgra, QLX_LAYOUT_BGRA, 16)
 QLX_FROM_R24P_PAIR(r24p_to_argb, QLX_LAYOUT_ARGB, 16)
@@ -300,12 +300,12 @@ QLX_FROM_R24P_PAIR(r24p_to_rgb3, QLX_LAYOUT_RGB3, 16)
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,               \
                                  const uint8_t* a, int32_t n, const void*) {                                     \
         const uint8_t* s[4] = {r, g, b, a};                                                                      \
-        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, false>(d, s, n);                                            \
+        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, false>(d, s, n);                                        \
     }                                                                                                            \
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,            \
                                     const uint8_t* a, int32_t n, const void*) {                                  \
         const uint8_t* s[4] = {r, g, b, a};                                                                      \
-        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, true>(d, s, n);                                             \
+        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, true>(d, s, n);                                         \
     }
 QLX_FROM_PLRGBA8_PAIR(plrgba8_to_bgra, QLX_LAYOUT_BGRA)
 QLX_FROM_PLRGBA8_PAIR(plrgba8_to_argb, QLX_LAYOUT_ARGB)

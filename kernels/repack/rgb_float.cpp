@@ -90,18 +90,36 @@ void qlx_register_rgb_float_kernels(qlx_kernel_entry_t* t) {
     static constexpr int kSeries[] = {QLX_FORMAT_R27P, QLX_FORMAT_R30P, QLX_FORMAT_R33P, QLX_FORMAT_R36P,
                                       QLX_FORMAT_R39P, QLX_FORMAT_R42P, QLX_FORMAT_R45P, QLX_FORMAT_R48P};
     const int f = QLX_FORMAT_BGRA32F;
-    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_R24P), {qlx_slot(qlx_repack_bgra32f_to_r24p_c, 1), qlx_slot(qlx_repack_bgra32f_to_r24p_sse, qlx_repack_bgra32f_to_r24p_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA8), {qlx_slot(qlx_repack_bgra32f_to_plrgba8_c, 1), qlx_slot(qlx_repack_bgra32f_to_plrgba8_sse, qlx_repack_bgra32f_to_plrgba8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_R24P),
+                   {qlx_slot(qlx_repack_bgra32f_to_r24p_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_r24p_sse, qlx_repack_bgra32f_to_r24p_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA8),
+                   {qlx_slot(qlx_repack_bgra32f_to_plrgba8_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_plrgba8_sse, qlx_repack_bgra32f_to_plrgba8_sse_nt, 16)});
     for (int code : kSeries) {
-        qlx_put_direct(qlx_grid_entry(t, f, code), {qlx_slot(qlx_repack_bgra32f_to_rnnp_c, 1), qlx_slot(qlx_repack_bgra32f_to_rnnp_sse, qlx_repack_bgra32f_to_rnnp_sse_nt, 8)});
-        qlx_put_direct(qlx_grid_entry(t, code, f), {qlx_slot(qlx_repack_rnnp_to_bgra32f_c, 1), qlx_slot(qlx_repack_rnnp_to_bgra32f_sse, qlx_repack_rnnp_to_bgra32f_sse_nt, 4)});
+        qlx_put_direct(qlx_grid_entry(t, f, code),
+                       {qlx_slot(qlx_repack_bgra32f_to_rnnp_c, 1),
+                        qlx_slot(qlx_repack_bgra32f_to_rnnp_sse, qlx_repack_bgra32f_to_rnnp_sse_nt, 8)});
+        qlx_put_direct(qlx_grid_entry(t, code, f),
+                       {qlx_slot(qlx_repack_rnnp_to_bgra32f_c, 1),
+                        qlx_slot(qlx_repack_rnnp_to_bgra32f_sse, qlx_repack_rnnp_to_bgra32f_sse_nt, 4)});
     }
-    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA10), {qlx_slot(qlx_repack_bgra32f_to_plrgbann_c, 1), qlx_slot(qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA16), {qlx_slot(qlx_repack_bgra32f_to_plrgbann_c, 1), qlx_slot(qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, f), {qlx_slot(qlx_repack_r24p_to_bgra32f_c, 1), qlx_slot(qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt, 4)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA8, f), {qlx_slot(qlx_repack_plrgba8_to_bgra32f_c, 1), qlx_slot(qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA10),
+                   {qlx_slot(qlx_repack_bgra32f_to_plrgbann_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA16),
+                   {qlx_slot(qlx_repack_bgra32f_to_plrgbann_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, f),
+                   {qlx_slot(qlx_repack_r24p_to_bgra32f_c, 1),
+                    qlx_slot(qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA8, f),
+                   {qlx_slot(qlx_repack_plrgba8_to_bgra32f_c, 1),
+                    qlx_slot(qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt, 4)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA10, f), {qlx_slot(qlx_repack_plrgbann_to_bgra32f_c, 1)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, f), {qlx_slot(qlx_repack_plrgbann_to_bgra32f_c, 1), qlx_slot(qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, f),
+                   {qlx_slot(qlx_repack_plrgbann_to_bgra32f_c, 1),
+                    qlx_slot(qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt, 4)});
 }
 
 }  // namespace qlx

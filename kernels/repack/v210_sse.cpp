@@ -37,7 +37,8 @@ group_ctrls make_ctrls() {
     constexpr dword_ctrl mc = dwords_from_words(-1, 1 + oc, -1, 6 + oc);
     constexpr dword_ctrl hy = dwords_from_words(-1, 2 + oy, -1, 5 + oy);
     constexpr dword_ctrl hc = dwords_from_words(4 + oc, -1, 2 + oc, -1);
-    return {shuffle_ctrl(ly.b), shuffle_ctrl(lc.b), shuffle_ctrl(my.b), shuffle_ctrl(mc.b), shuffle_ctrl(hy.b), shuffle_ctrl(hc.b)};
+    return {shuffle_ctrl(ly.b), shuffle_ctrl(lc.b), shuffle_ctrl(my.b),
+            shuffle_ctrl(mc.b), shuffle_ctrl(hy.b), shuffle_ctrl(hc.b)};
 }
 
 inline __m128i pack_group(__m128i yw, __m128i cw, const group_ctrls& k) {

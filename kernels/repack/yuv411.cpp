@@ -35,7 +35,7 @@ struct y41p_side {
 
 struct cljr_side {
     static unit411 get(const uint8_t* s, int32_t k) {
-        const uint32_t w = load_sample<uint32_t>(s, k);
+        const uint32_t w = load_word32(s, k);
         return {{uint8_t((w >> 9) & 0xF8), uint8_t((w >> 14) & 0xF8), uint8_t((w >> 19) & 0xF8),
                  uint8_t((w >> 24) & 0xF8)},
                 uint8_t((w >> 4) & 0xFC), uint8_t((w << 2) & 0xFC)};
@@ -44,7 +44,7 @@ struct cljr_side {
         const uint32_t w = uint32_t(x.y[3] >> 3) << 27 | uint32_t(x.y[2] >> 3) << 22 |
                            uint32_t(x.y[1] >> 3) << 17 | uint32_t(x.y[0] >> 3) << 12 |
                            uint32_t(x.u >> 2) << 6 | uint32_t(x.v >> 2);
-        store_sample<uint32_t>(d, k, w);
+        store_word32(d, k, w);
     }
 };
 
@@ -102,15 +102,31 @@ void qlx_repack_411p_to_cljr_c(uint8_t* d, const uint8_t* y, const uint8_t* v, c
 void qlx_register_yuv411_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
     // The table records step 8 for every 4:1:1 portable kernel.
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_411P), {qlx_slot(qlx_repack_y41p_to_411p_c, 8), qlx_slot(qlx_repack_y41p_to_411p_sse, qlx_repack_y41p_to_411p_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_CLJR), {qlx_slot(qlx_repack_y41p_to_cljr_c, 8), qlx_slot(qlx_repack_y41p_to_cljr_sse, qlx_repack_y41p_to_cljr_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_Y41P), {qlx_slot(qlx_repack_cljr_to_y41p_c, 8), qlx_slot(qlx_repack_cljr_to_y41p_sse, qlx_repack_cljr_to_y41p_sse, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_411P), {qlx_slot(qlx_repack_cljr_to_411p_c, 8), qlx_slot(qlx_repack_cljr_to_411p_sse, qlx_repack_cljr_to_411p_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_411P, QLX_FORMAT_Y41P), {qlx_slot(qlx_repack_411p_to_y41p_c, 8), qlx_slot(qlx_repack_411p_to_y41p_sse, qlx_repack_411p_to_y41p_sse, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_411P, QLX_FORMAT_CLJR), {qlx_slot(qlx_repack_411p_to_cljr_c, 8), qlx_slot(qlx_repack_411p_to_cljr_sse, qlx_repack_411p_to_cljr_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_411P),
+                   {qlx_slot(qlx_repack_y41p_to_411p_c, 8),
+                    qlx_slot(qlx_repack_y41p_to_411p_sse, qlx_repack_y41p_to_411p_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_CLJR),
+                   {qlx_slot(qlx_repack_y41p_to_cljr_c, 8),
+                    qlx_slot(qlx_repack_y41p_to_cljr_sse, qlx_repack_y41p_to_cljr_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_Y41P),
+                   {qlx_slot(qlx_repack_cljr_to_y41p_c, 8),
+                    qlx_slot(qlx_repack_cljr_to_y41p_sse, qlx_repack_cljr_to_y41p_sse, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_411P),
+                   {qlx_slot(qlx_repack_cljr_to_411p_c, 8),
+                    qlx_slot(qlx_repack_cljr_to_411p_sse, qlx_repack_cljr_to_411p_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_411P, QLX_FORMAT_Y41P),
+                   {qlx_slot(qlx_repack_411p_to_y41p_c, 8),
+                    qlx_slot(qlx_repack_411p_to_y41p_sse, qlx_repack_411p_to_y41p_sse, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_411P, QLX_FORMAT_CLJR),
+                   {qlx_slot(qlx_repack_411p_to_cljr_c, 8),
+                    qlx_slot(qlx_repack_411p_to_cljr_sse, qlx_repack_411p_to_cljr_sse_nt, 16)});
     // 2:1:1: the YUY2 <-> YV16 byte operation on a row of luma samples.
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y211, QLX_FORMAT_211P), {qlx_slot(qlx_repack_yuy2_to_yv16_c, 4), qlx_slot(qlx_repack_y211_to_211p_sse, qlx_repack_y211_to_211p_sse, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_211P, QLX_FORMAT_Y211), {qlx_slot(qlx_repack_yv16_to_yuy2_c, 4), qlx_slot(qlx_repack_211p_to_y211_sse, qlx_repack_211p_to_y211_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y211, QLX_FORMAT_211P),
+                   {qlx_slot(qlx_repack_yuy2_to_yv16_c, 4),
+                    qlx_slot(qlx_repack_y211_to_211p_sse, qlx_repack_y211_to_211p_sse, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_211P, QLX_FORMAT_Y211),
+                   {qlx_slot(qlx_repack_yv16_to_yuy2_c, 4),
+                    qlx_slot(qlx_repack_211p_to_y211_sse, qlx_repack_211p_to_y211_sse_nt, 16)});
 }
 
 }  // namespace qlx

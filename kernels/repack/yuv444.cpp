@@ -52,11 +52,11 @@ void from_planar(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* 
 
 void y410_split(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t w = load_sample<uint32_t>(s, i);
-        store_sample<uint16_t>(u, i, w & 0x3FF);
-        store_sample<uint16_t>(y, i, (w >> 10) & 0x3FF);
-        store_sample<uint16_t>(v, i, (w >> 20) & 0x3FF);
-        if (a) store_sample<uint16_t>(a, i, (w >> 30) * 341);
+        const uint32_t w = load_word32(s, i);
+        store_word16(u, i, w & 0x3FF);
+        store_word16(y, i, (w >> 10) & 0x3FF);
+        store_word16(v, i, (w >> 20) & 0x3FF);
+        if (a) store_word16(a, i, (w >> 30) * 341);
     }
 }
 
@@ -64,9 +64,10 @@ void y410_merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u
                 int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         // The nearest of the four alpha codes 0, 341, 682, 1023.
-        const uint32_t alpha = a ? (uint32_t(load_sample<uint16_t>(a, i)) + 170) / 341 : 3;
-        store_sample<uint32_t>(d, i, uint32_t(load_sample<uint16_t>(u, i)) | uint32_t(load_sample<uint16_t>(y, i)) << 10 | uint32_t(load_sample<uint16_t>(v, i)) << 20 |
-                       alpha << 30);
+        const uint32_t alpha = a ? (uint32_t(load_word16(a, i)) + 170) / 341 : 3;
+        store_word32(d, i,
+                     uint32_t(load_word16(u, i)) | uint32_t(load_word16(y, i)) << 10 |
+                         uint32_t(load_word16(v, i)) << 20 | alpha << 30);
     }
 }
 
@@ -74,7 +75,7 @@ template <int Depth>
 void luma_to_444(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n) {
     if (n <= 0) return;
     std::memcpy(y, s, 2 * size_t(n));
-    for (int32_t i = 0; i < n; ++i) store_sample<uint16_t>(u, i, 1u << (Depth - 1));
+    for (int32_t i = 0; i < n; ++i) store_word16(u, i, 1u << (Depth - 1));
     std::memcpy(v, u, 2 * size_t(n));
 }
 
@@ -180,25 +181,57 @@ void qlx_repack_w4nn_to_ynn_c(uint8_t* d, const uint8_t* y, const uint8_t*, cons
 
 void qlx_register_yuv444_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_ayuv_to_yv24_c, 1), qlx_slot(qlx_repack_ayuv_to_yv24_sse, qlx_repack_ayuv_to_yv24_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8), {qlx_slot(qlx_repack_ayuv_to_plyuva8_c, 1), qlx_slot(qlx_repack_ayuv_to_plyuva8_sse, qlx_repack_ayuv_to_plyuva8_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_vuya_to_yv24_c, 1), qlx_slot(qlx_repack_vuya_to_yv24_sse, qlx_repack_vuya_to_yv24_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8), {qlx_slot(qlx_repack_vuya_to_plyuva8_c, 1), qlx_slot(qlx_repack_vuya_to_plyuva8_sse, qlx_repack_vuya_to_plyuva8_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_AYUV), {qlx_slot(qlx_repack_yv24_to_ayuv_c, 1), qlx_slot(qlx_repack_yv24_to_ayuv_sse, qlx_repack_yv24_to_ayuv_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_VUYA), {qlx_slot(qlx_repack_yv24_to_vuya_c, 1), qlx_slot(qlx_repack_yv24_to_vuya_sse, qlx_repack_yv24_to_vuya_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_AYUV), {qlx_slot(qlx_repack_plyuva8_to_ayuv_c, 1), qlx_slot(qlx_repack_plyuva8_to_ayuv_sse, qlx_repack_plyuva8_to_ayuv_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_VUYA), {qlx_slot(qlx_repack_plyuva8_to_vuya_c, 1), qlx_slot(qlx_repack_plyuva8_to_vuya_sse, qlx_repack_plyuva8_to_vuya_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_YV24),
+                   {qlx_slot(qlx_repack_ayuv_to_yv24_c, 1),
+                    qlx_slot(qlx_repack_ayuv_to_yv24_sse, qlx_repack_ayuv_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8),
+                   {qlx_slot(qlx_repack_ayuv_to_plyuva8_c, 1),
+                    qlx_slot(qlx_repack_ayuv_to_plyuva8_sse, qlx_repack_ayuv_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_YV24),
+                   {qlx_slot(qlx_repack_vuya_to_yv24_c, 1),
+                    qlx_slot(qlx_repack_vuya_to_yv24_sse, qlx_repack_vuya_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8),
+                   {qlx_slot(qlx_repack_vuya_to_plyuva8_c, 1),
+                    qlx_slot(qlx_repack_vuya_to_plyuva8_sse, qlx_repack_vuya_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_AYUV),
+                   {qlx_slot(qlx_repack_yv24_to_ayuv_c, 1),
+                    qlx_slot(qlx_repack_yv24_to_ayuv_sse, qlx_repack_yv24_to_ayuv_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_VUYA),
+                   {qlx_slot(qlx_repack_yv24_to_vuya_c, 1),
+                    qlx_slot(qlx_repack_yv24_to_vuya_sse, qlx_repack_yv24_to_vuya_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_AYUV),
+                   {qlx_slot(qlx_repack_plyuva8_to_ayuv_c, 1),
+                    qlx_slot(qlx_repack_plyuva8_to_ayuv_sse, qlx_repack_plyuva8_to_ayuv_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_VUYA),
+                   {qlx_slot(qlx_repack_plyuva8_to_vuya_c, 1),
+                    qlx_slot(qlx_repack_plyuva8_to_vuya_sse, qlx_repack_plyuva8_to_vuya_sse_nt, 16)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_GRAY, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_gray_to_yv24_c, 1)});
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_GRAY), {qlx_slot(qlx_repack_yv24_to_gray_c, 1)});
 
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_W410), {qlx_slot(qlx_repack_y410_to_w410_c, 1), qlx_slot(qlx_repack_y410_to_w410_sse, qlx_repack_y410_to_w410_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10), {qlx_slot(qlx_repack_y410_to_plyuva10_c, 1), qlx_slot(qlx_repack_y410_to_plyuva10_sse, qlx_repack_y410_to_plyuva10_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_W416), {qlx_slot(qlx_repack_y416_to_w416_c, 1), qlx_slot(qlx_repack_y416_to_w416_sse, qlx_repack_y416_to_w416_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16), {qlx_slot(qlx_repack_y416_to_plyuva16_c, 1), qlx_slot(qlx_repack_y416_to_plyuva16_sse, qlx_repack_y416_to_plyuva16_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W410, QLX_FORMAT_Y410), {qlx_slot(qlx_repack_w410_to_y410_c, 1), qlx_slot(qlx_repack_w410_to_y410_sse, qlx_repack_w410_to_y410_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_Y410), {qlx_slot(qlx_repack_plyuva10_to_y410_c, 1), qlx_slot(qlx_repack_plyuva10_to_y410_sse, qlx_repack_plyuva10_to_y410_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W416, QLX_FORMAT_Y416), {qlx_slot(qlx_repack_w416_to_y416_c, 1), qlx_slot(qlx_repack_w416_to_y416_sse, qlx_repack_w416_to_y416_sse_nt, 8)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_Y416), {qlx_slot(qlx_repack_plyuva16_to_y416_c, 1), qlx_slot(qlx_repack_plyuva16_to_y416_sse, qlx_repack_plyuva16_to_y416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_W410),
+                   {qlx_slot(qlx_repack_y410_to_w410_c, 1),
+                    qlx_slot(qlx_repack_y410_to_w410_sse, qlx_repack_y410_to_w410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10),
+                   {qlx_slot(qlx_repack_y410_to_plyuva10_c, 1),
+                    qlx_slot(qlx_repack_y410_to_plyuva10_sse, qlx_repack_y410_to_plyuva10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_W416),
+                   {qlx_slot(qlx_repack_y416_to_w416_c, 1),
+                    qlx_slot(qlx_repack_y416_to_w416_sse, qlx_repack_y416_to_w416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16),
+                   {qlx_slot(qlx_repack_y416_to_plyuva16_c, 1),
+                    qlx_slot(qlx_repack_y416_to_plyuva16_sse, qlx_repack_y416_to_plyuva16_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W410, QLX_FORMAT_Y410),
+                   {qlx_slot(qlx_repack_w410_to_y410_c, 1),
+                    qlx_slot(qlx_repack_w410_to_y410_sse, qlx_repack_w410_to_y410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_Y410),
+                   {qlx_slot(qlx_repack_plyuva10_to_y410_c, 1),
+                    qlx_slot(qlx_repack_plyuva10_to_y410_sse, qlx_repack_plyuva10_to_y410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W416, QLX_FORMAT_Y416),
+                   {qlx_slot(qlx_repack_w416_to_y416_c, 1),
+                    qlx_slot(qlx_repack_w416_to_y416_sse, qlx_repack_w416_to_y416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_Y416),
+                   {qlx_slot(qlx_repack_plyuva16_to_y416_c, 1),
+                    qlx_slot(qlx_repack_plyuva16_to_y416_sse, qlx_repack_plyuva16_to_y416_sse_nt, 8)});
 
     struct luma {
         int y, w;

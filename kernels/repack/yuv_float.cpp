@@ -138,18 +138,34 @@ void qlx_repack_plyuvann_to_vuya32f_c(uint8_t* d, const uint8_t* y, const uint8_
 void qlx_register_yuv_float_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
     constexpr int F = QLX_FORMAT_VUYA32F;
-    qlx_put_direct(qlx_grid_entry(t, F, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_vuya32f_to_yv24_c, 1), qlx_slot(qlx_repack_vuya32f_to_yv24_sse, qlx_repack_vuya32f_to_yv24_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, F, QLX_FORMAT_PLYUVA8), {qlx_slot(qlx_repack_vuya32f_to_plyuva8_c, 1), qlx_slot(qlx_repack_vuya32f_to_plyuva8_sse, qlx_repack_vuya32f_to_plyuva8_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, F), {qlx_slot(qlx_repack_yv24_to_vuya32f_c, 1), qlx_slot(qlx_repack_yv24_to_vuya32f_sse, qlx_repack_yv24_to_vuya32f_sse_nt, 16)});
-    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, F), {qlx_slot(qlx_repack_plyuva8_to_vuya32f_c, 1), qlx_slot(qlx_repack_plyuva8_to_vuya32f_sse, qlx_repack_plyuva8_to_vuya32f_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, F, QLX_FORMAT_YV24),
+                   {qlx_slot(qlx_repack_vuya32f_to_yv24_c, 1),
+                    qlx_slot(qlx_repack_vuya32f_to_yv24_sse, qlx_repack_vuya32f_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, F, QLX_FORMAT_PLYUVA8),
+                   {qlx_slot(qlx_repack_vuya32f_to_plyuva8_c, 1),
+                    qlx_slot(qlx_repack_vuya32f_to_plyuva8_sse, qlx_repack_vuya32f_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, F),
+                   {qlx_slot(qlx_repack_yv24_to_vuya32f_c, 1),
+                    qlx_slot(qlx_repack_yv24_to_vuya32f_sse, qlx_repack_yv24_to_vuya32f_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, F),
+                   {qlx_slot(qlx_repack_plyuva8_to_vuya32f_c, 1),
+                    qlx_slot(qlx_repack_plyuva8_to_vuya32f_sse, qlx_repack_plyuva8_to_vuya32f_sse_nt, 16)});
     for (int w : {QLX_FORMAT_W409, QLX_FORMAT_W410, QLX_FORMAT_W411, QLX_FORMAT_W412, QLX_FORMAT_W413,
                   QLX_FORMAT_W414, QLX_FORMAT_W415, QLX_FORMAT_W416}) {
-        qlx_put_direct(qlx_grid_entry(t, F, w), {qlx_slot(qlx_repack_vuya32f_to_w4nn_c, 1), qlx_slot(qlx_repack_vuya32f_to_w4nn_sse, qlx_repack_vuya32f_to_w4nn_sse_nt, 8)});
-        qlx_put_direct(qlx_grid_entry(t, w, F), {qlx_slot(qlx_repack_w4nn_to_vuya32f_c, 1), qlx_slot(qlx_repack_w4nn_to_vuya32f_sse, qlx_repack_w4nn_to_vuya32f_sse_nt, 8)});
+        qlx_put_direct(qlx_grid_entry(t, F, w),
+                       {qlx_slot(qlx_repack_vuya32f_to_w4nn_c, 1),
+                        qlx_slot(qlx_repack_vuya32f_to_w4nn_sse, qlx_repack_vuya32f_to_w4nn_sse_nt, 8)});
+        qlx_put_direct(qlx_grid_entry(t, w, F),
+                       {qlx_slot(qlx_repack_w4nn_to_vuya32f_c, 1),
+                        qlx_slot(qlx_repack_w4nn_to_vuya32f_sse, qlx_repack_w4nn_to_vuya32f_sse_nt, 8)});
     }
     for (int p : {QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLYUVA16}) {
-        qlx_put_direct(qlx_grid_entry(t, F, p), {qlx_slot(qlx_repack_vuya32f_to_plyuvann_c, 1), qlx_slot(qlx_repack_vuya32f_to_plyuvann_sse, qlx_repack_vuya32f_to_plyuvann_sse_nt, 8)});
-        qlx_put_direct(qlx_grid_entry(t, p, F), {qlx_slot(qlx_repack_plyuvann_to_vuya32f_c, 1), qlx_slot(qlx_repack_plyuvann_to_vuya32f_sse, qlx_repack_plyuvann_to_vuya32f_sse_nt, 8)});
+        qlx_put_direct(qlx_grid_entry(t, F, p),
+                       {qlx_slot(qlx_repack_vuya32f_to_plyuvann_c, 1),
+                        qlx_slot(qlx_repack_vuya32f_to_plyuvann_sse, qlx_repack_vuya32f_to_plyuvann_sse_nt, 8)});
+        qlx_put_direct(qlx_grid_entry(t, p, F),
+                       {qlx_slot(qlx_repack_plyuvann_to_vuya32f_c, 1),
+                        qlx_slot(qlx_repack_plyuvann_to_vuya32f_sse, qlx_repack_plyuvann_to_vuya32f_sse_nt, 8)});
     }
 }
 
