@@ -1,12 +1,14 @@
 // The AVX2 tier's vocabulary, under the same names as the SSE tier's
 // (simd_sse.h): full-register and partial loads and stores, the store
-// policy of a kernel pair and byte-shuffle controls.  Include only from AVX2
+// policy of a kernel pair, byte-shuffle controls and (simd_common.h) the
+// shuffle controls built from byte maps.  Include only from AVX2
 // translation units (files ending in _avx2.cpp): everything here is AVX2
 // code and lives in qlx::avx2, so it is never merged with another tier's.
 #pragma once
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,18 +18,16 @@
 #include "kernels/simd/tier_names.h"
 
 namespace qlx::avx2 {
-// Registers of integer lanes and of floats.
+// Registers of integer lanes and of floats, and the bytes of one.
 using vec = __m256i;
 using vecf = __m256;
+constexpr int kRegisterBytes = 32;
 }  // namespace qlx::avx2
 
 #define QLX_MM(op) _mm256_##op
 #include "kernels/simd/simd_common.h"
 
 namespace qlx::avx2 {
-
-// Bytes of a full register.
-constexpr int kRegisterBytes = 32;
 
 // Unaligned loads of a full register and of half a register (the 16-, 8-
 // and 4-byte loads are in simd_common.h).
@@ -63,6 +63,12 @@ inline bool aligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & (k
 inline __m256i shuffle_ctrl(const int8_t (&i)[16]) {
     return _mm256_broadcastsi128_si256(_mm_setr_epi8(i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9],
                                                      i[10], i[11], i[12], i[13], i[14], i[15]));
+}
+
+template <size_t N>
+inline __m256i load_control(const std::array<int8_t, N>& c) {
+    static_assert(N == 32);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.data()));
 }
 
 // Shifts every 32-bit lane right by S bits, or left by -S bits.

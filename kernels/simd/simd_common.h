@@ -1,10 +1,11 @@
 // The part of the tier vocabulary written once for both tiers: partial
-// loads and stores of 128-bit registers and the lane arithmetic of the
-// lane-parallel families.  Each tier header (simd_sse.h, simd_avx2.h)
-// defines QLX_TIER, its register types vec and vecf and QLX_MM (its
-// intrinsic prefix), then includes this file, which writes into that tier's
-// namespace; the operations whose intrinsics differ in more than the prefix
-// stay in the tier header.  Pack and unpack work within 128-bit lanes as the
+// loads and stores of 128-bit registers, the lane arithmetic of the
+// lane-parallel families and the shuffle controls built from byte maps.
+// Each tier header (simd_sse.h, simd_avx2.h) defines QLX_TIER, its register
+// types vec and vecf, kRegisterBytes and QLX_MM (its intrinsic prefix), then
+// includes this file, which writes into that tier's namespace; the
+// operations whose intrinsics differ in more than the prefix stay in the
+// tier header.  Pack and unpack work within 128-bit lanes as the
 // instructions do, so a matching unpack/pack pair keeps pixel order.
 #pragma once
 
@@ -14,8 +15,11 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "kernels/repack/repack_common.h"
 
 namespace qlx::QLX_TIER {
 
@@ -80,6 +84,31 @@ inline vecf mulf(vecf a, vecf b) { return QLX_MM(mul_ps)(a, b); }
 inline vecf addf(vecf a, vecf b) { return QLX_MM(add_ps)(a, b); }
 // Rounded to nearest, ties to even (the default rounding mode).
 inline vec to_int_nearest(vecf a) { return QLX_MM(cvtps_epi32)(a); }
+
+// ---- Shuffles built at compile time from a byte map ----
+
+// Bytes of destination lanes that take source byte k - D for destination
+// byte k (D = shift in bytes, positive to the left).
+template <repack::byte_map M, int D>
+constexpr uint32_t shift_mask() {
+    uint32_t r = 0;
+    for (int k = 0; k < M.dst_count; ++k)
+        if (M.from[k] >= 0 && k - M.from[k] == D) r |= 0xFFu << (8 * k);
+    return r;
+}
+
+// Byte-shuffle control of M for the 4-byte pixels of one register (zeroing
+// lanes for constants); byte shuffles index within 128-bit lanes.
+template <repack::byte_map M>
+constexpr std::array<int8_t, kRegisterBytes> lane_shuffle() {
+    std::array<int8_t, kRegisterBytes> c{};
+    for (int p = 0; p < kRegisterBytes / 4; ++p)
+        for (int k = 0; k < 4; ++k) {
+            const int f = k < M.dst_count ? M.from[k] : repack::kFill0;
+            c[p * 4 + k] = f >= 0 ? int8_t((p % 4) * 4 + f) : int8_t(-128);
+        }
+    return c;
+}
 
 }  // namespace qlx::QLX_TIER
 

@@ -21,18 +21,16 @@
 #include "kernels/simd/tier_names.h"
 
 namespace qlx::sse {
-// Registers of integer lanes and of floats.
+// Registers of integer lanes and of floats, and the bytes of one.
 using vec = __m128i;
 using vecf = __m128;
+constexpr int kRegisterBytes = 16;
 }  // namespace qlx::sse
 
 #define QLX_MM(op) _mm_##op
 #include "kernels/simd/simd_common.h"
 
 namespace qlx::sse {
-
-// Bytes of a full register.
-constexpr int kRegisterBytes = 16;
 
 // Unaligned loads of a full register, of half a register and of exactly
 // twelve bytes (the rest zero); the 16-, 8- and 4-byte loads are in
@@ -115,17 +113,7 @@ inline __m128i compact12(__m128i x) {
     return _mm_or_si128(_mm_move_epi64(q), _mm_slli_si128(_mm_srli_si128(q, 8), 6));
 }
 
-// ---- Shuffles built at compile time from a byte map ----
-
-// Bytes of destination lanes that take source byte k - D for destination
-// byte k (D = shift in bytes, positive to the left).
-template <repack::byte_map M, int D>
-constexpr uint32_t shift_mask() {
-    uint32_t r = 0;
-    for (int k = 0; k < M.dst_count; ++k)
-        if (M.from[k] >= 0 && k - M.from[k] == D) r |= 0xFFu << (8 * k);
-    return r;
-}
+// ---- Shuffles built at compile time from a byte map (and simd_common.h) ----
 
 template <repack::byte_map M, int D>
 inline __m128i shifted_part(__m128i x) {
@@ -153,19 +141,6 @@ inline __m128i permute_lanes_impl(__m128i x, std::integer_sequence<int, D...>) {
 template <repack::byte_map M>
 inline __m128i permute_lanes_sse2(__m128i x) {
     return permute_lanes_impl<M>(x, std::make_integer_sequence<int, 7>{});
-}
-
-// Byte-shuffle control of M for the 4-byte pixels of one register (zeroing
-// lanes for constants).
-template <repack::byte_map M>
-constexpr std::array<int8_t, kRegisterBytes> lane_shuffle() {
-    std::array<int8_t, kRegisterBytes> c{};
-    for (int p = 0; p < kRegisterBytes / 4; ++p)
-        for (int k = 0; k < 4; ++k) {
-            const int f = k < M.dst_count ? M.from[k] : repack::kFill0;
-            c[p * 4 + k] = f >= 0 ? int8_t((p % 4) * 4 + f) : int8_t(-128);
-        }
-    return c;
 }
 
 // ---- Lane arithmetic whose intrinsics differ between the tiers ----
