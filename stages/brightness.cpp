@@ -1,6 +1,6 @@
 #include "stages/brightness.h"
 
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 

@@ -1,6 +1,7 @@
 #include "stages/chroma_request.h"
 
 #include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/stage_entries.h"
 #include "stages/hchroma.h"
 #include "stages/vchroma.h"
 
@@ -14,18 +15,6 @@ inline bool holds_chroma(int32_t comp) {
 }
 
 inline int32_t plane_of(const qlx_stage_t* st) { return st->plane < 0 || st->plane > 3 ? 0 : st->plane; }
-
-// f of the entry formula: 0, 1, 2, 3 for a factor ratio of 1, 2, 4, 8.
-int32_t ratio_class(int32_t a, int32_t b) {
-    const int32_t hi = a > b ? a : b, lo = a > b ? b : a;
-    if (lo <= 0 || hi % lo != 0) return 0;
-    switch (hi / lo) {
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return 0;
-    }
-}
 
 }  // namespace
 
@@ -80,23 +69,11 @@ void qlx_fill_chroma_request(qlx_chroma_filter_req_t* req, const qlx_stage_t* st
 
 const qlx_kernel_entry_t* qlx_chroma_stage_entry(const qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx,
                                                  const qlx_kernel_entry_t* table) {
-    const int32_t p = plane_of(st);
-    const int32_t h = is_horizontal(st->type) ? 1 : 0;
-    const int32_t fi = ctx->in_desc->factors[p][h], fo = ctx->out_desc->factors[p][h];
-    int32_t c = fo <= fi ? 1 : 0;
-    int32_t f = ratio_class(fi, fo);
-    if (!h) {
-        const int32_t method = st->deinterlace_method;
-        if (method == 2 || method == 3) f = 1;
-        // A 3-tap design uses the 3-tap kernels whatever the method: no
-        // kernel may read a fourth window row.
-        if (st->filter_taps == 3) {
-            f = 0;
-            c = 1;
-        }
-    }
-    const int32_t deep = ctx->in_desc->depth[p] > 8 ? 1 : 0;
-    return &table[QLX_STAGE_ENTRY_BASE + 4 + 2 * (8 * h + 4 * c + f) + deep];
+    // The vertical builder keeps its taps and deinterlacing method.
+    const qlx_stage_entry_filter_t filter =
+        is_horizontal(st->type) ? qlx_stage_entry_filter_t{0, 0}
+                                : qlx_stage_entry_filter_t{st->filter_taps, st->deinterlace_method};
+    return qlx_stage_entry(table, qlx_stage_entry_for(st->type, ctx->in_desc, ctx->out_desc, st->plane, filter));
 }
 
 void qlx_register_chroma_kernels(qlx_kernel_entry_t* table) {

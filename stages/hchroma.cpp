@@ -3,10 +3,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/kernel_table/kernel_register.h"
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "stages/chroma_filter.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {
@@ -202,31 +203,22 @@ int32_t qlx_build_hchroma_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void*
 }
 
 void qlx_register_hchroma_kernels(qlx_kernel_entry_t* table) {
-    auto k = [](auto* f) { return qlx_as_kernel(f); };
-    using namespace sse;
-    using namespace avx2;
+    // Every SIMD kernel takes one pixel per step; AVX2 has the deep
+    // upsamplers only.
     const struct {
-        int aux;
-        qlx_kernel_fn c, sse, sse_nt, avx2, avx2_nt;
+        qlx_stage_entry_e entry;
+        qlx_tier_kernels k;
     } uses[] = {
-        {22, k(qlx_hchroma_down2_8bit_c), k(qlx_hchroma_down2_8bit_sse), k(qlx_hchroma_down2_8bit_sse_nt), {}, {}},
-        {23, k(qlx_hchroma_down2_16bit_c), k(qlx_hchroma_down2_16bit_sse), k(qlx_hchroma_down2_16bit_sse_nt), {}, {}},
-        {24, k(qlx_hchroma_down4_8bit_c), k(qlx_hchroma_down4_8bit_sse), k(qlx_hchroma_down4_8bit_sse_nt), {}, {}},
-        {25, k(qlx_hchroma_down4_16bit_c), k(qlx_hchroma_down4_16bit_sse), k(qlx_hchroma_down4_16bit_sse_nt), {}, {}},
-        {30, k(qlx_hchroma_up2_8bit_c), k(qlx_hchroma_up2_8bit_sse), k(qlx_hchroma_up2_8bit_sse_nt), {}, {}},
-        {31, k(qlx_hchroma_up2_16bit_c), k(qlx_hchroma_up2_16bit_sse), k(qlx_hchroma_up2_16bit_sse_nt),
-         k(qlx_hchroma_up2_16bit_avx2), k(qlx_hchroma_up2_16bit_avx2_nt)},
-        {32, k(qlx_hchroma_up4_8bit_c), k(qlx_hchroma_up4_8bit_sse), k(qlx_hchroma_up4_8bit_sse_nt), {}, {}},
-        {33, k(qlx_hchroma_up4_16bit_c), k(qlx_hchroma_up4_16bit_sse), k(qlx_hchroma_up4_16bit_sse_nt),
-         k(qlx_hchroma_up4_16bit_avx2), k(qlx_hchroma_up4_16bit_avx2_nt)},
+        {QLX_STAGE_ENTRY_HCHROMA_DOWN2_8BIT, QLX_SSE_KERNELS(qlx_hchroma_down2_8bit, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_DOWN2_16BIT, QLX_SSE_KERNELS(qlx_hchroma_down2_16bit, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_DOWN4_8BIT, QLX_SSE_KERNELS(qlx_hchroma_down4_8bit, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_DOWN4_16BIT, QLX_SSE_KERNELS(qlx_hchroma_down4_16bit, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_UP2_8BIT, QLX_SSE_KERNELS(qlx_hchroma_up2_8bit, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_UP2_16BIT, QLX_TIERED_KERNELS(qlx_hchroma_up2_16bit, 1, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_UP4_8BIT, QLX_SSE_KERNELS(qlx_hchroma_up4_8bit, 1)},
+        {QLX_STAGE_ENTRY_HCHROMA_UP4_16BIT, QLX_TIERED_KERNELS(qlx_hchroma_up4_16bit, 1, 1)},
     };
-    for (const auto& u : uses) {
-        qlx_kernel_entry_t* e = qlx_stage_entry(table, u.aux);
-        e->c_direct = {u.c, nullptr, 1};
-        e->sse_direct = {u.sse, u.sse_nt, 1};
-        if (u.avx2) e->avx2_direct = {u.avx2, u.avx2_nt, 1};
-        e->present = 1;
-    }
+    for (const auto& u : uses) qlx_put_direct(qlx_stage_entry(table, u.entry), u.k);
 }
 
 }  // namespace qlx

@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "stages/hchroma.h"
-#include "stages/stage_avx2.h"
+#include "kernels/simd/simd_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
@@ -22,7 +22,7 @@ struct Consts {
         p23[0] = _mm256_unpacklo_epi16(t2, t3);
         p23[1] = _mm256_unpackhi_epi16(t2, t3);
         rnd32 = _mm256_unpacklo_epi16(load(b->rounding), _mm256_setzero_si256());
-        sh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->shift));
+        sh = load8(&b->shift);
         mn = load(b->min);
         mx = load(b->max);
     }
@@ -74,7 +74,7 @@ inline __m256i biased(__m256i v) { return _mm256_xor_si256(v, _mm256_set1_epi16(
 // k = L j + p of a half takes the pairs from x[j - 2 + (p >= L / 2)].
 template <int L, bool NT>
 void up_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned32(dst[0])) return up_16<L, false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return up_16<L, false>(dst, src, n, ctx);
     constexpr int32_t g = 16 / L;
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
@@ -92,7 +92,7 @@ void up_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
         const __m128i lo = load16(p);
         const __m256i v = biased(L == 2 ? _mm256_inserti128_si256(_mm256_castsi128_si256(lo), load16(p + 8), 1)
                                         : _mm256_broadcastsi128_si256(lo));
-        store<NT>(d + 2 * L * i, filter_block(k, v, a, c));
+        store<NT>::put(d + 2 * L * i, filter_block(k, v, a, c));
     }
     finish_rest(L == 2 ? qlx_hchroma_filter_up2_16bit_c : qlx_hchroma_filter_up4_16bit_c, b, d + 2 * L * i,
                 x + 2 * i, n - i);

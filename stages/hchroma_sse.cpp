@@ -9,7 +9,7 @@
 #include <immintrin.h>
 
 #include "stages/hchroma.h"
-#include "stages/stage_sse.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -22,7 +22,7 @@ struct Consts {
         for (int i = 0; i < 4; ++i) t[i] = load(b->taps[i]);
         rnd16 = load(b->rounding);
         rnd32 = _mm_unpacklo_epi16(rnd16, _mm_setzero_si128());
-        sh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->shift));
+        sh = load8(&b->shift);
         mn = load(b->min);
         mx = load(b->max);
     }
@@ -78,7 +78,7 @@ inline void finish_rest(qlx_hchroma_filter_fn f, const qlx_hchroma_simd_t* b, ui
 // 2:1, 8 bits: 32 samples per block.
 template <bool NT>
 void down2_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return down2_8<false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return down2_8<false>(dst, src, n, ctx);
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     const __m128i low = _mm_set1_epi16(0x00FF);
@@ -92,14 +92,14 @@ void down2_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const vo
         s = _mm_add_epi16(s, _mm_mullo_epi16(_mm_and_si128(c, low), k.t[2]));
         return _mm_add_epi16(s, _mm_mullo_epi16(_mm_srli_epi16(c, 8), k.t[3]));
     };
-    for (; i + 32 <= n; i += 32) store<NT>(d + i / 2, finish8(k, half(x + i), half(x + i + 16)));
+    for (; i + 32 <= n; i += 32) store<NT>::put(d + i / 2, finish8(k, half(x + i), half(x + i + 16)));
     finish_rest(qlx_hchroma_filter_down2_8bit_c, b, d + i / 2, x + i, n - i);
 }
 
 // 2:1, deeper: 16 samples per block; adjacent sample pairs meet tap pairs.
 template <bool NT>
 void down2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return down2_16<false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return down2_16<false>(dst, src, n, ctx);
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     const __m128i p01 = _mm_unpacklo_epi16(k.t[0], k.t[1]), p23 = _mm_unpacklo_epi16(k.t[2], k.t[3]);
@@ -112,7 +112,7 @@ void down2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const v
     };
     for (; i + 16 <= n; i += 16) {
         const uint8_t* p = x + 2 * i;
-        store<NT>(d + i, finish16(k, quarter(p), quarter(p + 16)));
+        store<NT>::put(d + i, finish16(k, quarter(p), quarter(p + 16)));
     }
     finish_rest(qlx_hchroma_filter_down2_16bit_c, b, d + i, x + 2 * i, n - i);
 }
@@ -120,7 +120,7 @@ void down2_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const v
 // 4:1, 8 bits: 64 samples per block; groups of four summed by pairs.
 template <bool NT>
 void down4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return down4_8<false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return down4_8<false>(dst, src, n, ctx);
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     const __m128i t4 = _mm_unpacklo_epi32(_mm_unpacklo_epi16(k.t[0], k.t[1]), _mm_unpacklo_epi16(k.t[2], k.t[3]));
@@ -138,7 +138,7 @@ void down4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const vo
         const uint8_t* p = x + i;
         const __m128i lo = _mm_packs_epi32(four(p), four(p + 16));
         const __m128i hi = _mm_packs_epi32(four(p + 32), four(p + 48));
-        store<NT>(d + i / 4, _mm_min_epu8(_mm_max_epu8(_mm_packus_epi16(lo, hi), k.mn), k.mx));
+        store<NT>::put(d + i / 4, _mm_min_epu8(_mm_max_epu8(_mm_packus_epi16(lo, hi), k.mn), k.mx));
     }
     finish_rest(qlx_hchroma_filter_down4_8bit_c, b, d + i / 4, x + i, n - i);
 }
@@ -146,7 +146,7 @@ void down4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const vo
 // 4:1, deeper: 32 samples per block.
 template <bool NT>
 void down4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return down4_16<false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return down4_16<false>(dst, src, n, ctx);
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     const __m128i t4 = _mm_unpacklo_epi32(_mm_unpacklo_epi16(k.t[0], k.t[1]), _mm_unpacklo_epi16(k.t[2], k.t[3]));
@@ -158,7 +158,7 @@ void down4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const v
         const uint8_t* p = x + 2 * i;
         const __m128i lo = _mm_add_epi32(_mm_hadd_epi32(two(p), two(p + 16)), k.rnd32);
         const __m128i hi = _mm_add_epi32(_mm_hadd_epi32(two(p + 32), two(p + 48)), k.rnd32);
-        store<NT>(d + i / 2, finish16(k, lo, hi));
+        store<NT>::put(d + i / 2, finish16(k, lo, hi));
     }
     finish_rest(qlx_hchroma_filter_down4_16bit_c, b, d + i / 2, x + 2 * i, n - i);
 }
@@ -167,7 +167,7 @@ void down4_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const v
 // reads x[j - 2 + p + t] = byte j + p + t of x[-2 ..].
 template <bool NT>
 void up2_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return up2_8<false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return up2_8<false>(dst, src, n, ctx);
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     __m128i m[4];
@@ -185,7 +185,7 @@ void up2_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
         for (int t = 0; t < 4; ++t) s = _mm_add_epi16(s, _mm_mullo_epi16(_mm_shuffle_epi8(v, m[t]), k.t[t]));
         return s;
     };
-    for (; i + 8 <= n; i += 8) store<NT>(d + 2 * i, finish8(k, half(x + i), half(x + i + 4)));
+    for (; i + 8 <= n; i += 8) store<NT>::put(d + 2 * i, finish8(k, half(x + i), half(x + i + 4)));
     finish_rest(qlx_hchroma_filter_up2_8bit_c, b, d + 2 * i, x + i, n - i);
 }
 
@@ -193,7 +193,7 @@ void up2_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
 // reads x[j - 2 + (p >= 2) + t].
 template <bool NT>
 void up4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return up4_8<false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return up4_8<false>(dst, src, n, ctx);
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
     __m128i m[2][4];
@@ -212,7 +212,7 @@ void up4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
         for (int h = 0; h < 2; ++h)
             for (int t = 0; t < 4; ++t)
                 s[h] = _mm_add_epi16(s[h], _mm_mullo_epi16(_mm_shuffle_epi8(v, m[h][t]), k.t[t]));
-        store<NT>(d + 4 * i, finish8(k, s[0], s[1]));
+        store<NT>::put(d + 4 * i, finish8(k, s[0], s[1]));
     }
     finish_rest(qlx_hchroma_filter_up4_8bit_c, b, d + 4 * i, x + i, n - i);
 }
@@ -221,7 +221,7 @@ void up4_8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
 // takes the sample pairs (x[j - 2 + (p >= L / 2)], +1) and (+2, +3).
 template <int L, bool NT>
 void up_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    if (NT && !aligned16(dst[0])) return up_16<L, false>(dst, src, n, ctx);
+    if (NT && !aligned(dst[0])) return up_16<L, false>(dst, src, n, ctx);
     constexpr int32_t g = 8 / L;
     const auto* b = static_cast<const qlx_hchroma_simd_t*>(ctx);
     const Consts k(b);
@@ -250,7 +250,7 @@ void up_16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void
             s[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, a[h]), p01[h]),
                                                _mm_madd_epi16(_mm_shuffle_epi8(v, c[h]), p23[h])),
                                  k.rnd32);
-        store<NT>(d + 2 * L * i, finish16(k, s[0], s[1]));
+        store<NT>::put(d + 2 * L * i, finish16(k, s[0], s[1]));
     }
     finish_rest(L == 2 ? qlx_hchroma_filter_up2_16bit_c : qlx_hchroma_filter_up4_16bit_c, b, d + 2 * L * i,
                 x + 2 * i, n - i);

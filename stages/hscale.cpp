@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {

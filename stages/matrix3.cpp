@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "colorimetry/matrix3_params.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {

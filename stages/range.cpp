@@ -5,9 +5,10 @@
 
 #include "colorimetry/fixed_point.h"
 #include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/kernel_register.h"
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {
@@ -199,24 +200,13 @@ int32_t qlx_plan_range_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) 
 }
 
 void qlx_register_range_kernels(qlx_kernel_entry_t* table) {
-    auto k = [](auto* f) { return qlx_as_kernel(f); };
-    using namespace sse;
-    using namespace avx2;
-#define QLX_RANGE_ENTRY(aux, shape, sse_step, avx2_step)                                                      \
-    {                                                                                                        \
-        qlx_kernel_entry_t* e = qlx_stage_entry(table, aux);                                                 \
-        e->c_fix = {k(qlx_range_##shape##_fix_c), nullptr, 1};                                               \
-        e->c_flt = {k(qlx_range_##shape##_flt_c), nullptr, 1};                                               \
-        e->sse_fix = {k(qlx_range_##shape##_fix_sse), k(qlx_range_##shape##_fix_sse_nt), sse_step};          \
-        e->sse_flt = {k(qlx_range_##shape##_flt_sse), k(qlx_range_##shape##_flt_sse_nt), sse_step};          \
-        e->avx2_fix = {k(qlx_range_##shape##_fix_avx2), k(qlx_range_##shape##_fix_avx2_nt), avx2_step};      \
-        e->avx2_flt = {k(qlx_range_##shape##_flt_avx2), k(qlx_range_##shape##_flt_avx2_nt), avx2_step};      \
-        e->present = 1;                                                                                      \
-    }
-    QLX_RANGE_ENTRY(0, 8to8, 16, 32)
-    QLX_RANGE_ENTRY(1, 8to16, 8, 16)
-    QLX_RANGE_ENTRY(2, 16to8, 16, 32)
-    QLX_RANGE_ENTRY(3, 16to16, 8, 16)
+#define QLX_RANGE_ENTRY(entry, shape, sse_step, avx2_step)                                  \
+    qlx_put_fix_flt(qlx_stage_entry(table, entry), QLX_TIERED_KERNELS(qlx_range_##shape##_fix, sse_step, avx2_step), \
+                    QLX_TIERED_KERNELS(qlx_range_##shape##_flt, sse_step, avx2_step))
+    QLX_RANGE_ENTRY(QLX_STAGE_ENTRY_RANGE_8TO8, 8to8, 16, 32);
+    QLX_RANGE_ENTRY(QLX_STAGE_ENTRY_RANGE_8TO16, 8to16, 8, 16);
+    QLX_RANGE_ENTRY(QLX_STAGE_ENTRY_RANGE_16TO8, 16to8, 16, 32);
+    QLX_RANGE_ENTRY(QLX_STAGE_ENTRY_RANGE_16TO16, 16to16, 8, 16);
 #undef QLX_RANGE_ENTRY
 }
 

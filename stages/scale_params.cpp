@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 #include "stages/scaler_design.h"
 
 namespace qlx {

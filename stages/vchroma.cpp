@@ -3,12 +3,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/kernel_table/kernel_register.h"
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "core/planning/plane_links.h"
 #include "stages/chroma_filter.h"
 #include "stages/field_window.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {
@@ -224,30 +225,21 @@ void qlx_vchroma_3tap_16bit_c(uint8_t* const* d, const uint8_t* const* s, int32_
 }
 
 void qlx_register_vchroma_kernels(qlx_kernel_entry_t* table) {
-    auto k = [](auto* f) { return qlx_as_kernel(f); };
-    struct Family {
-        qlx_kernel_fn c, sse, sse_nt, avx2, avx2_nt;
-        int32_t sse_step, avx2_step;
-    };
-#define QLX_VCHROMA_FAMILY(name, sse_step, avx2_step)                                              \
-    Family{k(qlx_vchroma_##name##_c),          k(sse::qlx_vchroma_##name##_sse),                    \
-           k(sse::qlx_vchroma_##name##_sse_nt), k(avx2::qlx_vchroma_##name##_avx2),                  \
-           k(avx2::qlx_vchroma_##name##_avx2_nt), sse_step, avx2_step}
-    const Family f4_8 = QLX_VCHROMA_FAMILY(4tap_8bit, 16, 32), f4_16 = QLX_VCHROMA_FAMILY(4tap_16bit, 8, 16);
-    const Family f3_8 = QLX_VCHROMA_FAMILY(3tap_8bit, 16, 32), f3_16 = QLX_VCHROMA_FAMILY(3tap_16bit, 8, 16);
-#undef QLX_VCHROMA_FAMILY
+    const qlx_tier_kernels f4_8 = QLX_TIERED_KERNELS(qlx_vchroma_4tap_8bit, 16, 32);
+    const qlx_tier_kernels f4_16 = QLX_TIERED_KERNELS(qlx_vchroma_4tap_16bit, 8, 16);
+    const qlx_tier_kernels f3_8 = QLX_TIERED_KERNELS(qlx_vchroma_3tap_8bit, 16, 32);
+    const qlx_tier_kernels f3_16 = QLX_TIERED_KERNELS(qlx_vchroma_3tap_16bit, 8, 16);
     const struct {
-        int aux;
-        const Family* f;
-    } uses[] = {{6, &f4_8},  {7, &f4_16},  {8, &f4_8},   {9, &f4_16},   {12, &f3_8},
-                {13, &f3_16}, {14, &f4_8}, {15, &f4_16}, {16, &f4_8}, {17, &f4_16}};
-    for (const auto& u : uses) {
-        qlx_kernel_entry_t* e = qlx_stage_entry(table, u.aux);
-        e->c_direct = {u.f->c, nullptr, 1};
-        e->sse_direct = {u.f->sse, u.f->sse_nt, u.f->sse_step};
-        e->avx2_direct = {u.f->avx2, u.f->avx2_nt, u.f->avx2_step};
-        e->present = 1;
-    }
+        qlx_stage_entry_e entry;
+        const qlx_tier_kernels* k;
+    } uses[] = {
+        {QLX_STAGE_ENTRY_VCHROMA_DOWN2_8BIT, &f4_8}, {QLX_STAGE_ENTRY_VCHROMA_DOWN2_16BIT, &f4_16},
+        {QLX_STAGE_ENTRY_VCHROMA_DOWN4_8BIT, &f4_8}, {QLX_STAGE_ENTRY_VCHROMA_DOWN4_16BIT, &f4_16},
+        {QLX_STAGE_ENTRY_VCHROMA_3TAP_8BIT, &f3_8},  {QLX_STAGE_ENTRY_VCHROMA_3TAP_16BIT, &f3_16},
+        {QLX_STAGE_ENTRY_VCHROMA_UP2_8BIT, &f4_8},   {QLX_STAGE_ENTRY_VCHROMA_UP2_16BIT, &f4_16},
+        {QLX_STAGE_ENTRY_VCHROMA_UP4_8BIT, &f4_8},   {QLX_STAGE_ENTRY_VCHROMA_UP4_16BIT, &f4_16},
+    };
+    for (const auto& u : uses) qlx_put_direct(qlx_stage_entry(table, u.entry), *u.k);
 }
 
 }  // namespace qlx

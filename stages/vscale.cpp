@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 
 namespace qlx {
 namespace {

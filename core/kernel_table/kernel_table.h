@@ -49,11 +49,13 @@ extern qlx_kernel_entry_t qlx_kernel_table[QLX_KERNEL_TABLE_SIZE];
 // Fills the table (one registration function per kernel family).
 void qlx_register_kernels(qlx_kernel_entry_t* table);
 
+// The grid entry of a conversion from format code `in` to `out`; the stage
+// entries are found through qlx_stage_entry (stage_entries.h).
 inline qlx_kernel_entry_t* qlx_grid_entry(qlx_kernel_entry_t* table, int in, int out) {
     return &table[in * QLX_GRID_SIZE + out];
 }
-inline qlx_kernel_entry_t* qlx_stage_entry(qlx_kernel_entry_t* table, int aux) {
-    return &table[QLX_STAGE_ENTRY_BASE + aux];
+inline const qlx_kernel_entry_t* qlx_grid_entry(const qlx_kernel_entry_t* table, int in, int out) {
+    return &table[in * QLX_GRID_SIZE + out];
 }
 
 }  // namespace qlx

@@ -1,9 +1,8 @@
-#include <immintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
 #include "core/planning/copy_kernels.h"
+#include "kernels/simd/simd_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
@@ -14,10 +13,10 @@ constexpr size_t kStringMoveFrom = 4096;
 
 inline void copy_short(uint8_t* d, const uint8_t* s, size_t n) {
     if (n >= 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), b);
+        const __m128i a = load16(s);
+        const __m128i b = load16(s + n - 16);
+        store16(d, a);
+        store16(d + n - 16, b);
     } else if (n >= 8) {
         uint64_t a, b;
         std::memcpy(&a, s, 8);
@@ -52,33 +51,33 @@ void* qlx_copy_avx2(void* dst, const void* src, size_t bytes) {
         asm volatile("rep movsb" : "+D"(dd), "+S"(src), "+c"(bytes) : : "memory");
         return dst;
     }
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + bytes - 32));
+    const __m256i first = load(s);
+    const __m256i last = load(s + bytes - 32);
     const size_t skip = 32 - (reinterpret_cast<uintptr_t>(d) & 31);
     uint8_t* dd = d + skip;
     const uint8_t* ss = s + skip;
     size_t left = bytes - skip;
     while (left >= 128) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 32));
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 64));
-        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss + 96));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dd), a);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dd + 32), b);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dd + 64), c);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dd + 96), e);
+        const __m256i a = load(ss);
+        const __m256i b = load(ss + 32);
+        const __m256i c = load(ss + 64);
+        const __m256i e = load(ss + 96);
+        store_aligned(dd, a);
+        store_aligned(dd + 32, b);
+        store_aligned(dd + 64, c);
+        store_aligned(dd + 96, e);
         dd += 128;
         ss += 128;
         left -= 128;
     }
     while (left >= 32) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dd), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ss)));
+        store_aligned(dd, load(ss));
         dd += 32;
         ss += 32;
         left -= 32;
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), first);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + bytes - 32), last);
+    store<false>::put(d, first);
+    store<false>::put(d + bytes - 32, last);
     return dst;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/kernel_table/stage_entries.h"
 #include "core/memory.h"
 #include "core/planning/slice_plan.h"
 
@@ -196,61 +197,12 @@ bool qlx_stage_has_variants(stage_type_e type) {
 const qlx_kernel_entry_t* qlx_default_stage_entry(const qlx_kernel_entry_t* table, stage_type_e type,
                                                   const qlx_format_desc_t* in, const qlx_format_desc_t* out,
                                                   int32_t plane) {
-    const int32_t p = (plane < 0 || plane > 3) ? 0 : plane;
-    auto stage_entry = [&](int aux) { return &table[QLX_STAGE_ENTRY_BASE + aux]; };
-    const int in_depth = in->depth[p];
-    const int out_depth = out->depth[p];
-    const int depth0 = in->depth[0];
-    switch (type) {
-    case STAGE_COLOR:
+    if (type == STAGE_COLOR) {
         if (in->code < 0 || in->code >= QLX_GRID_SIZE || out->code < 0 || out->code >= QLX_GRID_SIZE) return nullptr;
-        return &table[in->code * QLX_GRID_SIZE + out->code];
-    case STAGE_DEPTH_UP:
-    case STAGE_DEPTH_DOWN:
-        return stage_entry((in_depth > 8 ? 2 : 0) + (out_depth > 8 ? 1 : 0));
-    case STAGE_VCHROMA_UP:
-    case STAGE_VCHROMA_DOWN:
-    case STAGE_DEINTERLACE:
-    case STAGE_HCHROMA_UP:
-    case STAGE_HCHROMA_DOWN: {
-        const int horizontal = (type == STAGE_HCHROMA_UP || type == STAGE_HCHROMA_DOWN) ? 1 : 0;
-        const int fi = in->factors[p][horizontal];
-        const int fo = out->factors[p][horizontal];
-        const int c = fo > fi ? 0 : 1;
-        const int hi = fi > fo ? fi : fo;
-        const int lo = fi > fo ? fo : fi;
-        int f = 0;
-        if (lo > 0 && hi % lo == 0) {
-            switch (hi / lo) {
-            case 2: f = 1; break;
-            case 4: f = 2; break;
-            case 8: f = 3; break;
-            default: f = 0; break;
-            }
-        }
-        return stage_entry(4 + 2 * (8 * horizontal + 4 * c + f) + (in_depth > 8 ? 1 : 0));
+        return qlx_grid_entry(table, in->code, out->code);
     }
-    case STAGE_VSCALE:
-        return stage_entry(in_depth <= 8 ? 36 : (in_depth < 16 ? 37 : 38));
-    case STAGE_HSCALE:
-        return stage_entry(in_depth <= 8 ? 39 : (in_depth < 16 ? 40 : 41));
-    case STAGE_COPY:
-    case STAGE_REORDER:
-        return stage_entry(42);
-    case STAGE_MATRIX:
-        return stage_entry(depth0 <= 8 ? 43 : 44);
-    case STAGE_HDR:
-        return stage_entry(45);
-    case STAGE_BRIGHTNESS:
-        return stage_entry(depth0 <= 8 ? 46 : 47);
-    case STAGE_SHARPNESS:
-        return stage_entry(depth0 <= 8 ? 48 : 49);
-    case STAGE_OVERLAY:
-        return stage_entry(depth0 <= 8 ? 50 : 51);
-    case STAGE_END:
-        return nullptr;
-    }
-    return nullptr;
+    const qlx_stage_entry_e e = qlx_stage_entry_for(type, in, out, plane);
+    return e == QLX_STAGE_ENTRY_NONE ? nullptr : qlx_stage_entry(table, e);
 }
 
 }  // namespace qlx

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "colorimetry/yuv_rgb_params.h"
+#include "kernels/matrix/matrix_params.h"
 #include "core/kernel_table/kernel_shapes.h"
 
 namespace qlx {

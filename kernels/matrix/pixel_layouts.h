@@ -14,55 +14,39 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/format_layouts.h"
+#include "kernels/sample_io.h"
+
 namespace qlx::px {
 
 constexpr int32_t kNoAlpha = -1;
 
-inline uint32_t ld16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline void st16(uint8_t* p, uint32_t v) {
-    const uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-inline uint32_t ld_be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void st_be32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 // ---- YUV 4:4:4 ----
 
-// VUYA (Y 2, U 1, V 0, A 3) and AYUV (Y 1, U 2, V 3, A 0): four bytes.
-template <int Y, int U, int V, int A>
+// VUYA and AYUV: four bytes, placed by the format's layout.
+template <qlx_pixel_layout_t L>
 struct yuv_packed8 {
     static constexpr bool wide = false;
     static constexpr bool has_alpha = true;
     uint8_t* p;
     explicit yuv_packed8(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& y, int32_t& u, int32_t& v, int32_t& a) const {
-        const uint8_t* q = p + 4 * i;
-        y = q[Y];
-        u = q[U];
-        v = q[V];
-        a = q[A];
+        const uint8_t* q = p + L.count * i;
+        y = q[L.c[0]];
+        u = q[L.c[1]];
+        v = q[L.c[2]];
+        a = q[L.a];
     }
     void store(int32_t i, int32_t y, int32_t u, int32_t v, int32_t a) const {
-        uint8_t* q = p + 4 * i;
-        q[Y] = uint8_t(y);
-        q[U] = uint8_t(u);
-        q[V] = uint8_t(v);
-        q[A] = uint8_t(a == kNoAlpha ? 255 : a);
+        uint8_t* q = p + L.count * i;
+        q[L.c[0]] = uint8_t(y);
+        q[L.c[1]] = uint8_t(u);
+        q[L.c[2]] = uint8_t(v);
+        q[L.a] = uint8_t(a == kNoAlpha ? 255 : a);
     }
 };
-using yuv_vuya = yuv_packed8<2, 1, 0, 3>;
-using yuv_ayuv = yuv_packed8<1, 2, 3, 0>;
+using yuv_vuya = yuv_packed8<QLX_LAYOUT_VUYA>;
+using yuv_ayuv = yuv_packed8<QLX_LAYOUT_AYUV>;
 
 // Planar Y, V, U[, A]: one byte (Bytes 1) or one 16-bit word (Bytes 2) per sample.
 template <int Bytes, bool Alpha>
@@ -74,11 +58,11 @@ struct yuv_planar {
         : y_(planes[0]), v_(planes[1]), u_(planes[2]), a_(Alpha ? planes[3] : nullptr) {}
     static int32_t get(const uint8_t* row, int32_t i) {
         if constexpr (Bytes == 1) return row[i];
-        else return int32_t(ld16(row + 2 * i));
+        else return int32_t(load_le16(row + 2 * i));
     }
     static void put(uint8_t* row, int32_t i, int32_t x) {
         if constexpr (Bytes == 1) row[i] = uint8_t(x);
-        else st16(row + 2 * i, uint32_t(x));
+        else store_le16(row + 2 * i, uint32_t(x));
     }
     void load(int32_t i, int32_t& y, int32_t& u, int32_t& v, int32_t& a) const {
         y = get(y_, i);
@@ -100,39 +84,37 @@ using yuv_plyuvann = yuv_planar<2, true>;
 
 // ---- RGB ----
 
-// What the fourth byte of a packed 8-bit RGB pixel holds.
-enum class fourth : int { none, alpha, zero };
-
-// 8-bit packed RGB: BGRA, ARGB, RGBA, BGR4 (fourth byte zero), BGR3, RGB3.
-template <int Bytes, int R, int G, int B, int X, fourth F>
+// 8-bit packed RGB: BGRA, ARGB, RGBA, BGR4 (fourth byte zero), BGR3, RGB3,
+// placed by the format's layout.
+template <qlx_pixel_layout_t L>
 struct rgb_packed8 {
     static constexpr bool is_float = false;
-    static constexpr bool has_alpha = F == fourth::alpha;
+    static constexpr bool has_alpha = L.a >= 0;
     uint8_t* p;
     explicit rgb_packed8(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& r, int32_t& g, int32_t& b, int32_t& a) const {
-        const uint8_t* q = p + Bytes * i;
-        r = q[R];
-        g = q[G];
-        b = q[B];
-        if constexpr (F == fourth::alpha) a = q[X];
+        const uint8_t* q = p + L.count * i;
+        r = q[L.c[0]];
+        g = q[L.c[1]];
+        b = q[L.c[2]];
+        if constexpr (L.a >= 0) a = q[L.a];
         else a = kNoAlpha;
     }
     void store(int32_t i, int32_t r, int32_t g, int32_t b, int32_t a) const {
-        uint8_t* q = p + Bytes * i;
-        q[R] = uint8_t(r);
-        q[G] = uint8_t(g);
-        q[B] = uint8_t(b);
-        if constexpr (F == fourth::alpha) q[X] = uint8_t(a == kNoAlpha ? 255 : a);
-        if constexpr (F == fourth::zero) q[X] = 0;
+        uint8_t* q = p + L.count * i;
+        q[L.c[0]] = uint8_t(r);
+        q[L.c[1]] = uint8_t(g);
+        q[L.c[2]] = uint8_t(b);
+        if constexpr (L.a >= 0) q[L.a] = uint8_t(a == kNoAlpha ? 255 : a);
+        if constexpr (L.fill >= 0) q[L.fill] = 0;
     }
 };
-using rgb_bgra = rgb_packed8<4, 2, 1, 0, 3, fourth::alpha>;
-using rgb_argb = rgb_packed8<4, 1, 2, 3, 0, fourth::alpha>;
-using rgb_rgba = rgb_packed8<4, 0, 1, 2, 3, fourth::alpha>;
-using rgb_bgr4 = rgb_packed8<4, 2, 1, 0, 3, fourth::zero>;
-using rgb_bgr3 = rgb_packed8<3, 2, 1, 0, -1, fourth::none>;
-using rgb_rgb3 = rgb_packed8<3, 0, 1, 2, -1, fourth::none>;
+using rgb_bgra = rgb_packed8<QLX_LAYOUT_BGRA>;
+using rgb_argb = rgb_packed8<QLX_LAYOUT_ARGB>;
+using rgb_rgba = rgb_packed8<QLX_LAYOUT_RGBA>;
+using rgb_bgr4 = rgb_packed8<QLX_LAYOUT_BGR4>;
+using rgb_bgr3 = rgb_packed8<QLX_LAYOUT_BGR3>;
+using rgb_rgb3 = rgb_packed8<QLX_LAYOUT_RGB3>;
 
 // R555 (bit 15 ignored, written 0) and R565 as little-endian words; fields
 // map to 8-bit codes by position (no replication) and take the top bits of
@@ -144,7 +126,7 @@ struct rgb_word16 {
     uint8_t* p;
     explicit rgb_word16(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& r, int32_t& g, int32_t& b, int32_t& a) const {
-        const uint32_t w = ld16(p + 2 * i);
+        const uint32_t w = load_le16(p + 2 * i);
         if constexpr (Is565) {
             r = int32_t(((w >> 11) & 31) << 3);
             g = int32_t(((w >> 5) & 63) << 2);
@@ -157,8 +139,8 @@ struct rgb_word16 {
     }
     void store(int32_t i, int32_t r, int32_t g, int32_t b, int32_t) const {
         const uint32_t ur = uint32_t(r), ug = uint32_t(g), ub = uint32_t(b) & 0xFF;
-        if constexpr (Is565) st16(p + 2 * i, ((ur & 0xF8) << 8) | ((ug & 0xFC) << 3) | (ub >> 3));
-        else st16(p + 2 * i, ((ur & 0xF8) << 7) | ((ug & 0xF8) << 2) | (ub >> 3));
+        if constexpr (Is565) store_le16(p + 2 * i, ((ur & 0xF8) << 8) | ((ug & 0xFC) << 3) | (ub >> 3));
+        else store_le16(p + 2 * i, ((ur & 0xF8) << 7) | ((ug & 0xF8) << 2) | (ub >> 3));
     }
 };
 using rgb_r555 = rgb_word16<false>;
@@ -190,24 +172,31 @@ using rgb_plrgba8 = rgb_planar<1, true>;
 using rgb_rnnp = rgb_planar<2, false>;
 using rgb_plrgbann = rgb_planar<2, true>;
 
-// DPX10: one big-endian 32-bit word, B in bits 31..22, G 21..12, R 11..2,
-// bits 1..0 ignored on reading and written 0.
-struct rgb_dpx10 {
+// DPX10: the fields of one 32-bit word placed by the format's layout; the
+// fill bits are ignored on reading and written 0.
+template <qlx_pixel_layout_t L>
+struct rgb_word10 {
+    static_assert(L.word && L.a < 0, "a 10-bit word layout without alpha");
     static constexpr bool is_float = false;
     static constexpr bool has_alpha = false;
+    static constexpr uint32_t kMask = (1u << L.bits) - 1u;
     uint8_t* p;
-    explicit rgb_dpx10(uint8_t* const* planes) : p(planes[0]) {}
+    explicit rgb_word10(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& r, int32_t& g, int32_t& b, int32_t& a) const {
-        const uint32_t v = ld_be32(p + 4 * i);
-        b = int32_t((v >> 22) & 1023);
-        g = int32_t((v >> 12) & 1023);
-        r = int32_t((v >> 2) & 1023);
+        const uint32_t v = L.big_endian ? load_be32(p + 4 * i) : load_le32(p + 4 * i);
+        r = int32_t((v >> L.c[0]) & kMask);
+        g = int32_t((v >> L.c[1]) & kMask);
+        b = int32_t((v >> L.c[2]) & kMask);
         a = kNoAlpha;
     }
     void store(int32_t i, int32_t r, int32_t g, int32_t b, int32_t) const {
-        st_be32(p + 4 * i, ((uint32_t(b) & 1023) << 22) | ((uint32_t(g) & 1023) << 12) | ((uint32_t(r) & 1023) << 2));
+        const uint32_t v = ((uint32_t(r) & kMask) << L.c[0]) | ((uint32_t(g) & kMask) << L.c[1]) |
+                           ((uint32_t(b) & kMask) << L.c[2]);
+        if constexpr (L.big_endian) store_be32(p + 4 * i, v);
+        else store_le32(p + 4 * i, v);
     }
 };
+using rgb_dpx10 = rgb_word10<QLX_LAYOUT_DPX10>;
 
 // BGRA32F: four floats B, G, R, A.  Moves floats as they are stored.
 struct rgb_bgra32f {

@@ -1,19 +1,17 @@
 // Registration of the portable colour-matrix kernels in the fixed-point and
 // floating-point slots of the YUV <-> RGB grid entries.
 #include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/kernel_register.h"
 #include "kernels/matrix/matrix_kernels.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
+// The portable kernels of one entry; no fixed-point kernel makes it float-only.
 template <class F>
 void put(qlx_kernel_entry_t* table, int src, int dst, F* fix, F* flt) {
-    qlx_kernel_entry_t* e = qlx_grid_entry(table, src, dst);
-    if (fix) e->c_fix = {qlx_as_kernel<F>(fix), nullptr, 1};
-    e->c_flt = {qlx_as_kernel<F>(flt), nullptr, 1};
-    e->present = 1;
-    if (!fix) e->float_only = 1;
+    qlx_put_fix_flt(qlx_grid_entry(table, src, dst), {qlx_slot(fix, 1)}, {qlx_slot(flt, 1)});
 }
 
 struct depth_pair {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/kernel_register.h"
 #include "core/planning/format_registry.h"
-#include "kernels/repack/repack_common.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -117,8 +117,8 @@ void qlx_register_chroma_interleave_kernels(qlx_kernel_entry_t* table) {
         {QLX_FORMAT_I107, QLX_FORMAT_P010, to_msb, 8},          {QLX_FORMAT_I108, QLX_FORMAT_P210, to_msb, 8},
     };
     for (const use& u : uses)
-        repack::set_direct(qlx_grid_entry(table, u.src, u.dst), u.kernels[0], 1, u.kernels[1], u.kernels[2],
-                           u.step);
+        qlx_put_direct(qlx_grid_entry(table, u.src, u.dst),
+                       {{u.kernels[0], nullptr, 1}, {u.kernels[1], u.kernels[2], u.step}, {}});
 }
 
 }  // namespace qlx

@@ -1,6 +1,6 @@
 // SSE pairs of the chroma interleave kernels and the i107 / i108 shifts.
 #include "kernels/repack/chroma_interleave.h"
-#include "kernels/repack/repack_sse.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -8,13 +8,13 @@ namespace {
 // 8-bit interleave, 8 samples per plane per iteration.
 template <bool NT>
 inline void interleave8(uint8_t* c, const uint8_t* a, const uint8_t* b, int32_t n) {
-    for (; n > 0; n -= 8, a += 8, b += 8, c += 16) store16<NT>(c, _mm_unpacklo_epi8(load8(a), load8(b)));
+    for (; n > 0; n -= 8, a += 8, b += 8, c += 16) store<NT>::put(c, _mm_unpacklo_epi8(load8(a), load8(b)));
 }
 
 // 16-bit interleave, 4 samples per plane per iteration.
 template <bool NT>
 inline void interleave16(uint8_t* c, const uint8_t* a, const uint8_t* b, int32_t n) {
-    for (; n > 0; n -= 4, a += 8, b += 8, c += 16) store16<NT>(c, _mm_unpacklo_epi16(load8(a), load8(b)));
+    for (; n > 0; n -= 4, a += 8, b += 8, c += 16) store<NT>::put(c, _mm_unpacklo_epi16(load8(a), load8(b)));
 }
 
 // 16-bit interleave with a left shift by 6, 8 samples per plane.
@@ -23,8 +23,8 @@ inline void interleave16_shl6(uint8_t* c, const uint8_t* a, const uint8_t* b, in
     for (; n > 0; n -= 8, a += 16, b += 16, c += 32) {
         const __m128i x = _mm_slli_epi16(load16(a), 6);
         const __m128i y = _mm_slli_epi16(load16(b), 6);
-        store16<NT>(c, _mm_unpacklo_epi16(x, y));
-        store16<NT>(c + 16, _mm_unpackhi_epi16(x, y));
+        store<NT>::put(c, _mm_unpacklo_epi16(x, y));
+        store<NT>::put(c + 16, _mm_unpackhi_epi16(x, y));
     }
 }
 
@@ -61,8 +61,8 @@ inline void deinterleave16_shr6(uint8_t* a, uint8_t* b, const uint8_t* c, int32_
     for (; n > 0; n -= 8, a += 16, b += 16, c += 32) {
         const __m128i t0 = _mm_shuffle_epi8(load16(c), ctrl);
         const __m128i t1 = _mm_shuffle_epi8(load16(c + 16), ctrl);
-        store16<NT>(a, _mm_srli_epi16(_mm_unpacklo_epi64(t0, t1), 6));
-        store16<NT>(b, _mm_srli_epi16(_mm_unpackhi_epi64(t0, t1), 6));
+        store<NT>::put(a, _mm_srli_epi16(_mm_unpacklo_epi64(t0, t1), 6));
+        store<NT>::put(b, _mm_srli_epi16(_mm_unpackhi_epi64(t0, t1), 6));
     }
 }
 
@@ -71,7 +71,7 @@ template <bool Left, bool NT>
 inline void shift_plane6(uint8_t* d, const uint8_t* s, int32_t n) {
     for (; n > 0; n -= 8, s += 16, d += 16) {
         const __m128i v = load16(s);
-        store16<NT>(d, Left ? _mm_slli_epi16(v, 6) : _mm_srli_epi16(v, 6));
+        store<NT>::put(d, Left ? _mm_slli_epi16(v, 6) : _mm_srli_epi16(v, 6));
     }
 }
 

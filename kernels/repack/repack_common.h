@@ -1,40 +1,12 @@
-// What the direct repacking kernels share: the registration of an entry's
-// direct slots and the byte maps that describe the 8-bit permutations.
+// The byte maps that describe the 8-bit permutations of the direct
+// repacking kernels.
 #pragma once
 
 #include <cstdint>
 
-#include "core/kernel_table/kernel_table.h"
+#include "kernels/format_layouts.h"
 
 namespace qlx::repack {
-
-// Fills the direct slots of one grid entry: the portable kernel with the
-// format's pixel granularity and, when given, the SSE pair with its step.
-// A pair whose stores are all narrower than 16 bytes passes the same kernel
-// twice.
-inline void set_direct(qlx_kernel_entry_t* e, qlx_kernel_fn c, int32_t c_step, qlx_kernel_fn sse = nullptr,
-                       qlx_kernel_fn sse_nt = nullptr, int32_t sse_step = 0) {
-    e->c_direct.fn = c;
-    e->c_direct.fn_nt = nullptr;
-    e->c_direct.step = c_step;
-    if (sse != nullptr) {
-        e->sse_direct.fn = sse;
-        e->sse_direct.fn_nt = sse_nt;
-        e->sse_direct.step = sse_step;
-    }
-    e->present = 1;
-}
-
-// Where the components of an 8-bit pixel sit: byte offsets inside a packed
-// pixel, or plane indices of a planar format.  c[0..2] are R, G, B (Y, U, V
-// for the YUV layouts); -1 marks an absent alpha or fill byte.
-struct pixel_layout {
-    int8_t planar;
-    int8_t count;  // bytes per pixel (packed) or planes (planar)
-    int8_t c[3];
-    int8_t a;
-    int8_t fill;
-};
 
 // Source of each destination byte (packed destination) or plane (planar
 // destination): a source byte offset / plane index, or a constant.
@@ -47,7 +19,7 @@ struct byte_map {
     int8_t from[4];
 };
 
-consteval byte_map make_map(pixel_layout s, pixel_layout d) {
+constexpr byte_map make_map(qlx_pixel_layout_t s, qlx_pixel_layout_t d) {
     byte_map m{s.planar, s.count, d.planar, d.count, {kFill0, kFill0, kFill0, kFill0}};
     for (int i = 0; i < 3; ++i) m.from[d.c[i]] = s.c[i];
     if (d.a >= 0) m.from[d.a] = s.a >= 0 ? s.a : kFill255;
@@ -56,7 +28,7 @@ consteval byte_map make_map(pixel_layout s, pixel_layout d) {
 }
 
 // Bit mask of the 32-bit pixel lane whose bytes hold `value` in the map.
-consteval uint32_t constant_mask(byte_map m, int8_t value) {
+constexpr uint32_t constant_mask(byte_map m, int8_t value) {
     uint32_t r = 0;
     for (int k = 0; k < m.dst_count; ++k)
         if (m.from[k] == value) r |= 0xFFu << (8 * k);

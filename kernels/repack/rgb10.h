@@ -6,20 +6,9 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "core/kernel_table/kernel_shapes.h"
+#include "kernels/format_layouts.h"
 
 namespace qlx {
-
-// Bit layout of a packed 10-bit pixel: the shifts of R, G and B inside the
-// word (2, 12 or 22), the word's byte order and whether bits 0-1 hold alpha
-// (otherwise they are fill, written as zero).
-struct qlx_rgb10_layout {
-    int r_shift, g_shift, b_shift;
-    bool big_endian;
-    bool alpha;
-};
-inline constexpr qlx_rgb10_layout QLX_L_AR10{2, 12, 22, false, true};
-inline constexpr qlx_rgb10_layout QLX_L_AB10{22, 12, 2, false, true};
-inline constexpr qlx_rgb10_layout QLX_L_DPX10{2, 12, 22, true, false};
 
 // 2-bit alpha from a 10-bit alpha sample, rounded to nearest; samples above
 // 1023 count as 1023.

@@ -1,6 +1,6 @@
 #include "kernels/repack/rgb10.h"
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -16,7 +16,7 @@ inline __m128i field(__m128i w0, __m128i w1) {
 }
 
 // Eight packed pixels per step into 16-byte stores of each plane.
-template <class S, qlx_rgb10_layout L, bool kAlpha>
+template <class S, qlx_pixel_layout_t L, bool kAlpha>
 inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     const __m128i three = _mm_set1_epi32(3);
     const __m128i k341 = _mm_set1_epi16(341);
@@ -26,9 +26,9 @@ inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t
             w0 = bswap32(w0);
             w1 = bswap32(w1);
         }
-        S::put(r, field<L.r_shift>(w0, w1));
-        S::put(g, field<L.g_shift>(w0, w1));
-        S::put(b, field<L.b_shift>(w0, w1));
+        S::put(r, field<L.c[0]>(w0, w1));
+        S::put(g, field<L.c[1]>(w0, w1));
+        S::put(b, field<L.c[2]>(w0, w1));
         if constexpr (kAlpha) {
             const __m128i a2 = _mm_packus_epi32(_mm_and_si128(w0, three), _mm_and_si128(w1, three));
             S::put(a, _mm_mullo_epi16(a2, k341));
@@ -38,18 +38,18 @@ inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t
 }
 
 // Eight pixels from 16-byte loads of each plane into two word stores.
-template <class S, qlx_rgb10_layout L, bool kAlpha>
+template <class S, qlx_pixel_layout_t L, bool kAlpha>
 inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
                  const void*) {
     const __m128i zero = _mm_setzero_si128();
     for (; n > 0; n -= 8, d += 32, r += 16, g += 16, b += 16) {
         const __m128i vr = load16(r), vg = load16(g), vb = load16(b);
-        __m128i lo = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(vr, zero), L.r_shift),
-                                               _mm_slli_epi32(_mm_unpacklo_epi16(vg, zero), L.g_shift)),
-                                  _mm_slli_epi32(_mm_unpacklo_epi16(vb, zero), L.b_shift));
-        __m128i hi = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(vr, zero), L.r_shift),
-                                               _mm_slli_epi32(_mm_unpackhi_epi16(vg, zero), L.g_shift)),
-                                  _mm_slli_epi32(_mm_unpackhi_epi16(vb, zero), L.b_shift));
+        __m128i lo = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(vr, zero), L.c[0]),
+                                               _mm_slli_epi32(_mm_unpacklo_epi16(vg, zero), L.c[1])),
+                                  _mm_slli_epi32(_mm_unpacklo_epi16(vb, zero), L.c[2]));
+        __m128i hi = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(vr, zero), L.c[0]),
+                                               _mm_slli_epi32(_mm_unpackhi_epi16(vg, zero), L.c[1])),
+                                  _mm_slli_epi32(_mm_unpackhi_epi16(vb, zero), L.c[2]));
         if constexpr (kAlpha) {
             // A2 = ((min(A10, 1023) + 171) * 3) >> 10, exact in 16-bit lanes.
             const __m128i va = _mm_min_epu16(load16(a), _mm_set1_epi16(1023));
@@ -57,7 +57,7 @@ inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* 
             lo = _mm_or_si128(lo, _mm_unpacklo_epi16(a2, zero));
             hi = _mm_or_si128(hi, _mm_unpackhi_epi16(a2, zero));
             a += 16;
-        } else if constexpr (L.alpha) {
+        } else if constexpr (L.a >= 0) {
             lo = _mm_or_si128(lo, _mm_set1_epi32(3));
             hi = _mm_or_si128(hi, _mm_set1_epi32(3));
         }
@@ -72,15 +72,15 @@ inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-QLX_RGB_SSE_1_3(qlx_repack_ar10_to_r30p, unpack, QLX_L_AR10, false)
-QLX_RGB_SSE_1_3(qlx_repack_ab10_to_r30p, unpack, QLX_L_AB10, false)
-QLX_RGB_SSE_1_3(qlx_repack_dpx10_to_r30p, unpack, QLX_L_DPX10, false)
-QLX_RGB_SSE_1_4(qlx_repack_ar10_to_plrgba10, unpack, QLX_L_AR10, true)
-QLX_RGB_SSE_1_4(qlx_repack_ab10_to_plrgba10, unpack, QLX_L_AB10, true)
-QLX_RGB_SSE_3_1(qlx_repack_r30p_to_ar10, pack, QLX_L_AR10, false)
-QLX_RGB_SSE_3_1(qlx_repack_r30p_to_ab10, pack, QLX_L_AB10, false)
-QLX_RGB_SSE_3_1(qlx_repack_r30p_to_dpx10, pack, QLX_L_DPX10, false)
-QLX_RGB_SSE_4_1(qlx_repack_plrgba10_to_ar10, pack, QLX_L_AR10, true)
-QLX_RGB_SSE_4_1(qlx_repack_plrgba10_to_ab10, pack, QLX_L_AB10, true)
+QLX_RGB_SSE_1_3(qlx_repack_ar10_to_r30p, unpack, QLX_LAYOUT_AR10, false)
+QLX_RGB_SSE_1_3(qlx_repack_ab10_to_r30p, unpack, QLX_LAYOUT_AB10, false)
+QLX_RGB_SSE_1_3(qlx_repack_dpx10_to_r30p, unpack, QLX_LAYOUT_DPX10, false)
+QLX_RGB_SSE_1_4(qlx_repack_ar10_to_plrgba10, unpack, QLX_LAYOUT_AR10, true)
+QLX_RGB_SSE_1_4(qlx_repack_ab10_to_plrgba10, unpack, QLX_LAYOUT_AB10, true)
+QLX_RGB_SSE_3_1(qlx_repack_r30p_to_ar10, pack, QLX_LAYOUT_AR10, false)
+QLX_RGB_SSE_3_1(qlx_repack_r30p_to_ab10, pack, QLX_LAYOUT_AB10, false)
+QLX_RGB_SSE_3_1(qlx_repack_r30p_to_dpx10, pack, QLX_LAYOUT_DPX10, false)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba10_to_ar10, pack, QLX_LAYOUT_AR10, true)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba10_to_ab10, pack, QLX_LAYOUT_AB10, true)
 
 }  // namespace qlx::sse

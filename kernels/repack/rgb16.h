@@ -7,17 +7,9 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "core/kernel_table/kernel_shapes.h"
+#include "kernels/format_layouts.h"
 
 namespace qlx {
-
-// Word places of R, G, B and A in a packed 16-bit pixel and the byte order
-// of every word.
-struct qlx_rgb16_layout {
-    int r, g, b, a;
-    bool big_endian;
-};
-inline constexpr qlx_rgb16_layout QLX_L_B64A{1, 2, 3, 0, true};
-inline constexpr qlx_rgb16_layout QLX_L_A64L{2, 1, 0, 3, false};
 
 qlx_kernel_1_3_t qlx_repack_b64a_to_r48p_c, qlx_repack_a64l_to_r48p_c;
 qlx_kernel_1_4_t qlx_repack_b64a_to_plrgba16_c, qlx_repack_a64l_to_plrgba16_c;

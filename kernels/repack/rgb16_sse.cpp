@@ -1,6 +1,6 @@
 #include "kernels/repack/rgb16.h"
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -11,9 +11,9 @@ struct ctrl16 {
 
 // Gathers the two pixels of a 16-byte load into little-endian words in the
 // order R0 R1 G0 G1 B0 B1 A0 A1.
-template <qlx_rgb16_layout L>
+template <qlx_pixel_layout_t L>
 constexpr ctrl16 gather_ctrl() {
-    const int place[4] = {L.r, L.g, L.b, L.a};
+    const int place[4] = {L.c[0], L.c[1], L.c[2], L.a};
     ctrl16 c{};
     for (int k = 0; k < 8; ++k) {
         const int w = place[k / 2] + 4 * (k % 2);
@@ -24,9 +24,9 @@ constexpr ctrl16 gather_ctrl() {
 }
 
 // The inverse: R0 R1 G0 G1 B0 B1 A0 A1 to the two pixels of the layout.
-template <qlx_rgb16_layout L>
+template <qlx_pixel_layout_t L>
 constexpr ctrl16 scatter_ctrl() {
-    const int place[4] = {L.r, L.g, L.b, L.a};
+    const int place[4] = {L.c[0], L.c[1], L.c[2], L.a};
     ctrl16 c{};
     for (int comp = 0; comp < 4; ++comp) {
         for (int p = 0; p < 2; ++p) {
@@ -39,7 +39,7 @@ constexpr ctrl16 scatter_ctrl() {
     return c;
 }
 
-template <class S, qlx_rgb16_layout L, bool kAlpha>
+template <class S, qlx_pixel_layout_t L, bool kAlpha>
 inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, const void*) {
     static constexpr ctrl16 kc = gather_ctrl<L>();
     const __m128i c = shuffle_ctrl(kc.i);
@@ -60,7 +60,7 @@ inline void unpack(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t
     }
 }
 
-template <class S, qlx_rgb16_layout L, bool kAlpha>
+template <class S, qlx_pixel_layout_t L, bool kAlpha>
 inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, int32_t n,
                  const void*) {
     static constexpr ctrl16 kc = scatter_ctrl<L>();
@@ -85,13 +85,13 @@ inline void pack(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 }  // namespace
 
-QLX_RGB_SSE_1_3(qlx_repack_b64a_to_r48p, unpack, QLX_L_B64A, false)
-QLX_RGB_SSE_1_3(qlx_repack_a64l_to_r48p, unpack, QLX_L_A64L, false)
-QLX_RGB_SSE_1_4(qlx_repack_b64a_to_plrgba16, unpack, QLX_L_B64A, true)
-QLX_RGB_SSE_1_4(qlx_repack_a64l_to_plrgba16, unpack, QLX_L_A64L, true)
-QLX_RGB_SSE_3_1(qlx_repack_r48p_to_b64a, pack, QLX_L_B64A, false)
-QLX_RGB_SSE_3_1(qlx_repack_r48p_to_a64l, pack, QLX_L_A64L, false)
-QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_b64a, pack, QLX_L_B64A, true)
-QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_a64l, pack, QLX_L_A64L, true)
+QLX_RGB_SSE_1_3(qlx_repack_b64a_to_r48p, unpack, QLX_LAYOUT_B64A, false)
+QLX_RGB_SSE_1_3(qlx_repack_a64l_to_r48p, unpack, QLX_LAYOUT_A64L, false)
+QLX_RGB_SSE_1_4(qlx_repack_b64a_to_plrgba16, unpack, QLX_LAYOUT_B64A, true)
+QLX_RGB_SSE_1_4(qlx_repack_a64l_to_plrgba16, unpack, QLX_LAYOUT_A64L, true)
+QLX_RGB_SSE_3_1(qlx_repack_r48p_to_b64a, pack, QLX_LAYOUT_B64A, false)
+QLX_RGB_SSE_3_1(qlx_repack_r48p_to_a64l, pack, QLX_LAYOUT_A64L, false)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_b64a, pack, QLX_LAYOUT_B64A, true)
+QLX_RGB_SSE_4_1(qlx_repack_plrgba16_to_a64l, pack, QLX_LAYOUT_A64L, true)
 
 }  // namespace qlx::sse

@@ -7,23 +7,9 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "core/kernel_table/kernel_shapes.h"
+#include "kernels/format_layouts.h"
 
 namespace qlx {
-
-// Byte places of an 8-bit packed RGB pixel.  `x` is the fourth byte (alpha or
-// fill, -1 when the pixel has three bytes) and `x_value` what is written there.
-struct qlx_rgb8_layout {
-    int bytes;
-    int r, g, b;
-    int x;
-    int x_value;
-};
-inline constexpr qlx_rgb8_layout QLX_L_BGRA{4, 2, 1, 0, 3, 255};
-inline constexpr qlx_rgb8_layout QLX_L_ARGB{4, 1, 2, 3, 0, 255};
-inline constexpr qlx_rgb8_layout QLX_L_RGBA{4, 0, 1, 2, 3, 255};
-inline constexpr qlx_rgb8_layout QLX_L_BGR4{4, 2, 1, 0, 3, 0};
-inline constexpr qlx_rgb8_layout QLX_L_BGR3{3, 2, 1, 0, -1, 0};
-inline constexpr qlx_rgb8_layout QLX_L_RGB3{3, 0, 1, 2, -1, 0};
 
 // Portable kernels.  The BGRA narrowers also serve BGR4 (they read bytes 0 to
 // 2 only).

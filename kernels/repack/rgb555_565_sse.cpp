@@ -1,6 +1,6 @@
 #include "kernels/repack/rgb555_565.h"
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
@@ -21,16 +21,16 @@ inline void unpack_words(__m128i w, __m128i& r, __m128i& g, __m128i& b) {
 }
 
 // Writes eight pixels of a packed 8-bit layout from component lanes.
-template <qlx_rgb8_layout L>
+template <qlx_pixel_layout_t L>
 struct put_packed {
     uint8_t* d;
 
     template <int P>
     static __m128i byte_at(__m128i r, __m128i g, __m128i b) {
-        if constexpr (P == L.r) return r;
-        else if constexpr (P == L.g) return g;
-        else if constexpr (P == L.b) return b;
-        else if constexpr (P == L.x) return _mm_set1_epi16(int16_t(L.x_value));
+        if constexpr (P == L.c[0]) return r;
+        else if constexpr (P == L.c[1]) return g;
+        else if constexpr (P == L.c[2]) return b;
+        else if constexpr (P == L.extra()) return _mm_set1_epi16(int16_t(L.extra_value()));
         else return _mm_setzero_si128();
     }
 
@@ -40,7 +40,7 @@ struct put_packed {
         const __m128i hi = _mm_or_si128(byte_at<2>(r, g, b), _mm_slli_epi16(byte_at<3>(r, g, b), 8));
         const __m128i p0 = _mm_unpacklo_epi16(lo, hi);
         const __m128i p1 = _mm_unpackhi_epi16(lo, hi);
-        if constexpr (L.bytes == 4) {
+        if constexpr (L.count == 4) {
             S::put(d, p0);
             S::put(d + 16, p1);
             d += 32;
@@ -50,7 +50,7 @@ struct put_packed {
             const __m128i c = shuffle_ctrl({0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1});
             const __m128i a = _mm_shuffle_epi8(p0, c);
             const __m128i z = _mm_shuffle_epi8(p1, c);
-            store_plain::put(d, _mm_or_si128(a, _mm_slli_si128(z, 12)));
+            store<false>::put(d, _mm_or_si128(a, _mm_slli_si128(z, 12)));
             store8(d + 16, _mm_srli_si128(z, 4));
             d += 24;
         }
@@ -83,9 +83,9 @@ inline void widen(W w, const uint8_t* s, int32_t n) {
 
 // Readers give four pixels per 32-bit lane with R, G and B at the bit
 // offsets RS, GS and BS; the other bits of a lane are ignored.
-template <qlx_rgb8_layout L>
+template <qlx_pixel_layout_t L>
 struct get_packed4 {
-    static constexpr int RS = L.r * 8, GS = L.g * 8, BS = L.b * 8;
+    static constexpr int RS = L.c[0] * 8, GS = L.c[1] * 8, BS = L.c[2] * 8;
     const uint8_t* s;
     __m128i next4() {
         const __m128i v = load16(s);
@@ -94,9 +94,9 @@ struct get_packed4 {
     }
 };
 
-template <qlx_rgb8_layout L>
+template <qlx_pixel_layout_t L>
 struct get_packed3 {
-    static constexpr int RS = L.r * 8, GS = L.g * 8, BS = L.b * 8;
+    static constexpr int RS = L.c[0] * 8, GS = L.c[1] * 8, BS = L.c[2] * 8;
     const uint8_t* s;
     __m128i next4() {
         const __m128i v = load12(s);
@@ -160,7 +160,7 @@ inline void narrow_from_planes(uint8_t* d, const uint8_t* r, const uint8_t* g, c
 // store plainly.
 template <class, bool k565>
 inline void widen_to_planes(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t*, const uint8_t* s, int32_t n, const void*) {
-    widen<store_plain, k565>(put_planar{r, g, b}, s, n);
+    widen<store<false>, k565>(put_planar{r, g, b}, s, n);
 }
 
 // ---- R555 <-> R565 ----
@@ -180,40 +180,40 @@ inline void convert_16(uint8_t* d, const uint8_t* s, int32_t n) {
 
 #define QLX_PAIR_1_1(name, body)                                                       \
     void name##_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {           \
-        using S = store_plain;                                                          \
+        using S = store<false>;                                                          \
         body;                                                                           \
     }                                                                                   \
     void name##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {        \
-        using S = store_nt;                                                             \
+        using S = store<true>;                                                             \
         body;                                                                           \
     }
 
 #define QLX_NARROW(src, dst, k565, L, STEP, READER) \
     QLX_PAIR_1_1(qlx_repack_##src##_to_##dst, (narrow<S, k565, STEP>(d, READER<L>{s}, n)))
-QLX_NARROW(bgra, r555, false, QLX_L_BGRA, 8, get_packed4)
-QLX_NARROW(bgra, r565, true, QLX_L_BGRA, 8, get_packed4)
-QLX_NARROW(bgr4, r555, false, QLX_L_BGR4, 4, get_packed4)
-QLX_NARROW(bgr4, r565, true, QLX_L_BGR4, 4, get_packed4)
-QLX_NARROW(argb, r555, false, QLX_L_ARGB, 8, get_packed4)
-QLX_NARROW(argb, r565, true, QLX_L_ARGB, 8, get_packed4)
-QLX_NARROW(rgb3, r555, false, QLX_L_RGB3, 8, get_packed3)
-QLX_NARROW(rgb3, r565, true, QLX_L_RGB3, 8, get_packed3)
-QLX_NARROW(bgr3, r555, false, QLX_L_BGR3, 4, get_packed3)
-QLX_NARROW(bgr3, r565, true, QLX_L_BGR3, 4, get_packed3)
+QLX_NARROW(bgra, r555, false, QLX_LAYOUT_BGRA, 8, get_packed4)
+QLX_NARROW(bgra, r565, true, QLX_LAYOUT_BGRA, 8, get_packed4)
+QLX_NARROW(bgr4, r555, false, QLX_LAYOUT_BGR4, 4, get_packed4)
+QLX_NARROW(bgr4, r565, true, QLX_LAYOUT_BGR4, 4, get_packed4)
+QLX_NARROW(argb, r555, false, QLX_LAYOUT_ARGB, 8, get_packed4)
+QLX_NARROW(argb, r565, true, QLX_LAYOUT_ARGB, 8, get_packed4)
+QLX_NARROW(rgb3, r555, false, QLX_LAYOUT_RGB3, 8, get_packed3)
+QLX_NARROW(rgb3, r565, true, QLX_LAYOUT_RGB3, 8, get_packed3)
+QLX_NARROW(bgr3, r555, false, QLX_LAYOUT_BGR3, 4, get_packed3)
+QLX_NARROW(bgr3, r565, true, QLX_LAYOUT_BGR3, 4, get_packed3)
 #undef QLX_NARROW
 
 #define QLX_WIDEN(src, dst, k565, L) \
     QLX_PAIR_1_1(qlx_repack_##src##_to_##dst, (widen<S, k565>(put_packed<L>{d}, s, n)))
-QLX_WIDEN(r555, bgra, false, QLX_L_BGRA)
-QLX_WIDEN(r555, argb, false, QLX_L_ARGB)
-QLX_WIDEN(r555, bgr4, false, QLX_L_BGR4)
-QLX_WIDEN(r555, bgr3, false, QLX_L_BGR3)
-QLX_WIDEN(r555, rgb3, false, QLX_L_RGB3)
-QLX_WIDEN(r565, bgra, true, QLX_L_BGRA)
-QLX_WIDEN(r565, argb, true, QLX_L_ARGB)
-QLX_WIDEN(r565, bgr4, true, QLX_L_BGR4)
-QLX_WIDEN(r565, bgr3, true, QLX_L_BGR3)
-QLX_WIDEN(r565, rgb3, true, QLX_L_RGB3)
+QLX_WIDEN(r555, bgra, false, QLX_LAYOUT_BGRA)
+QLX_WIDEN(r555, argb, false, QLX_LAYOUT_ARGB)
+QLX_WIDEN(r555, bgr4, false, QLX_LAYOUT_BGR4)
+QLX_WIDEN(r555, bgr3, false, QLX_LAYOUT_BGR3)
+QLX_WIDEN(r555, rgb3, false, QLX_LAYOUT_RGB3)
+QLX_WIDEN(r565, bgra, true, QLX_LAYOUT_BGRA)
+QLX_WIDEN(r565, argb, true, QLX_LAYOUT_ARGB)
+QLX_WIDEN(r565, bgr4, true, QLX_LAYOUT_BGR4)
+QLX_WIDEN(r565, bgr3, true, QLX_LAYOUT_BGR3)
+QLX_WIDEN(r565, rgb3, true, QLX_LAYOUT_RGB3)
 #undef QLX_WIDEN
 
 QLX_PAIR_1_1(qlx_repack_r555_to_r565, (convert_16<S, true>(d, s, n)))

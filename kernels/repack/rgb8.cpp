@@ -1,6 +1,7 @@
 #include "kernels/repack/rgb8.h"
 
 #include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/kernel_register.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -62,72 +63,72 @@ using namespace repack;
     void qlx_repack_##name##_c(uint8_t* d, const uint8_t* s, int32_t n, const void*) { \
         packed_c<make_map(from, to)>(d, s, n);                                          \
     }
-QLX_PACKED_C(vuya_to_ayuv, kVUYA, kAYUV)
-QLX_PACKED_C(bgra_to_rgb3, kBGRA, kRGB3)
-QLX_PACKED_C(bgra_to_bgr3, kBGRA, kBGR3)
-QLX_PACKED_C(bgra_to_bgr4, kBGRA, kBGR4)
-QLX_PACKED_C(bgra_to_rgba, kBGRA, kRGBA)
-QLX_PACKED_C(argb_to_rgb3, kARGB, kRGB3)
-QLX_PACKED_C(argb_to_bgr3, kARGB, kBGR3)
-QLX_PACKED_C(argb_to_bgr4, kARGB, kBGR4)
-QLX_PACKED_C(argb_to_rgba, kARGB, kRGBA)
-QLX_PACKED_C(rgba_to_argb, kRGBA, kARGB)
-QLX_PACKED_C(rgba_to_bgr4, kRGBA, kBGR4)
-QLX_PACKED_C(bgr4_to_bgra, kBGR4, kBGRA)
-QLX_PACKED_C(bgr4_to_argb, kBGR4, kARGB)
-QLX_PACKED_C(bgr4_to_rgba, kBGR4, kRGBA)
-QLX_PACKED_C(rgb3_to_rgba, kRGB3, kRGBA)
-QLX_PACKED_C(bgr3_to_argb, kBGR3, kARGB)
-QLX_PACKED_C(rgb3_to_bgra, kRGB3, kBGRA)
-QLX_PACKED_C(bgr3_to_bgr4, kBGR3, kBGR4)
-QLX_PACKED_C(rgb3_to_bgr3, kRGB3, kBGR3)
-QLX_PACKED_C(rgb3_to_argb, kRGB3, kARGB)
-QLX_PACKED_C(rgb3_to_bgr4, kRGB3, kBGR4)
+QLX_PACKED_C(vuya_to_ayuv, QLX_LAYOUT_VUYA, QLX_LAYOUT_AYUV)
+QLX_PACKED_C(bgra_to_rgb3, QLX_LAYOUT_BGRA, QLX_LAYOUT_RGB3)
+QLX_PACKED_C(bgra_to_bgr3, QLX_LAYOUT_BGRA, QLX_LAYOUT_BGR3)
+QLX_PACKED_C(bgra_to_bgr4, QLX_LAYOUT_BGRA, QLX_LAYOUT_BGR4)
+QLX_PACKED_C(bgra_to_rgba, QLX_LAYOUT_BGRA, QLX_LAYOUT_RGBA)
+QLX_PACKED_C(argb_to_rgb3, QLX_LAYOUT_ARGB, QLX_LAYOUT_RGB3)
+QLX_PACKED_C(argb_to_bgr3, QLX_LAYOUT_ARGB, QLX_LAYOUT_BGR3)
+QLX_PACKED_C(argb_to_bgr4, QLX_LAYOUT_ARGB, QLX_LAYOUT_BGR4)
+QLX_PACKED_C(argb_to_rgba, QLX_LAYOUT_ARGB, QLX_LAYOUT_RGBA)
+QLX_PACKED_C(rgba_to_argb, QLX_LAYOUT_RGBA, QLX_LAYOUT_ARGB)
+QLX_PACKED_C(rgba_to_bgr4, QLX_LAYOUT_RGBA, QLX_LAYOUT_BGR4)
+QLX_PACKED_C(bgr4_to_bgra, QLX_LAYOUT_BGR4, QLX_LAYOUT_BGRA)
+QLX_PACKED_C(bgr4_to_argb, QLX_LAYOUT_BGR4, QLX_LAYOUT_ARGB)
+QLX_PACKED_C(bgr4_to_rgba, QLX_LAYOUT_BGR4, QLX_LAYOUT_RGBA)
+QLX_PACKED_C(rgb3_to_rgba, QLX_LAYOUT_RGB3, QLX_LAYOUT_RGBA)
+QLX_PACKED_C(bgr3_to_argb, QLX_LAYOUT_BGR3, QLX_LAYOUT_ARGB)
+QLX_PACKED_C(rgb3_to_bgra, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGRA)
+QLX_PACKED_C(bgr3_to_bgr4, QLX_LAYOUT_BGR3, QLX_LAYOUT_BGR4)
+QLX_PACKED_C(rgb3_to_bgr3, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR3)
+QLX_PACKED_C(rgb3_to_argb, QLX_LAYOUT_RGB3, QLX_LAYOUT_ARGB)
+QLX_PACKED_C(rgb3_to_bgr4, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR4)
 #undef QLX_PACKED_C
 
 #define QLX_TO_R24P_C(name, from)                                                                          \
     void qlx_repack_##name##_c(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) { \
-        to_planar_c<make_map(from, kR24P)>(r, g, b, nullptr, s, n);                                           \
+        to_planar_c<make_map(from, QLX_LAYOUT_R24P)>(r, g, b, nullptr, s, n);                                          \
     }
-QLX_TO_R24P_C(bgra_to_r24p, kBGRA)
-QLX_TO_R24P_C(argb_to_r24p, kARGB)
-QLX_TO_R24P_C(rgba_to_r24p, kRGBA)
-QLX_TO_R24P_C(bgr4_to_r24p, kBGR4)
-QLX_TO_R24P_C(bgr3_to_r24p, kBGR3)
-QLX_TO_R24P_C(rgb3_to_r24p, kRGB3)
+QLX_TO_R24P_C(bgra_to_r24p, QLX_LAYOUT_BGRA)
+QLX_TO_R24P_C(argb_to_r24p, QLX_LAYOUT_ARGB)
+QLX_TO_R24P_C(rgba_to_r24p, QLX_LAYOUT_RGBA)
+QLX_TO_R24P_C(bgr4_to_r24p, QLX_LAYOUT_BGR4)
+QLX_TO_R24P_C(bgr3_to_r24p, QLX_LAYOUT_BGR3)
+QLX_TO_R24P_C(rgb3_to_r24p, QLX_LAYOUT_RGB3)
 #undef QLX_TO_R24P_C
 
 #define QLX_TO_PLRGBA8_C(name, from)                                                               \
     void qlx_repack_##name##_c(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, \
                                const void*) {                                                        \
-        to_planar_c<make_map(from, kPLRGBA8)>(r, g, b, a, s, n);                                     \
+        to_planar_c<make_map(from, QLX_LAYOUT_PLRGBA8)>(r, g, b, a, s, n);                                     \
     }
-QLX_TO_PLRGBA8_C(bgra_to_plrgba8, kBGRA)
-QLX_TO_PLRGBA8_C(argb_to_plrgba8, kARGB)
-QLX_TO_PLRGBA8_C(rgba_to_plrgba8, kRGBA)
+QLX_TO_PLRGBA8_C(bgra_to_plrgba8, QLX_LAYOUT_BGRA)
+QLX_TO_PLRGBA8_C(argb_to_plrgba8, QLX_LAYOUT_ARGB)
+QLX_TO_PLRGBA8_C(rgba_to_plrgba8, QLX_LAYOUT_RGBA)
 #undef QLX_TO_PLRGBA8_C
 
 #define QLX_FROM_R24P_C(name, to)                                                                          \
     void qlx_repack_##name##_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n, \
                                const void*) {                                                             \
-        from_planar_c<make_map(kR24P, to)>(d, r, g, b, nullptr, n);                                       \
+        from_planar_c<make_map(QLX_LAYOUT_R24P, to)>(d, r, g, b, nullptr, n);                                       \
     }
-QLX_FROM_R24P_C(r24p_to_bgra, kBGRA)
-QLX_FROM_R24P_C(r24p_to_argb, kARGB)
-QLX_FROM_R24P_C(r24p_to_rgba, kRGBA)
-QLX_FROM_R24P_C(r24p_to_bgr4, kBGR4)
-QLX_FROM_R24P_C(r24p_to_bgr3, kBGR3)
-QLX_FROM_R24P_C(r24p_to_rgb3, kRGB3)
+QLX_FROM_R24P_C(r24p_to_bgra, QLX_LAYOUT_BGRA)
+QLX_FROM_R24P_C(r24p_to_argb, QLX_LAYOUT_ARGB)
+QLX_FROM_R24P_C(r24p_to_rgba, QLX_LAYOUT_RGBA)
+QLX_FROM_R24P_C(r24p_to_bgr4, QLX_LAYOUT_BGR4)
+QLX_FROM_R24P_C(r24p_to_bgr3, QLX_LAYOUT_BGR3)
+QLX_FROM_R24P_C(r24p_to_rgb3, QLX_LAYOUT_RGB3)
 #undef QLX_FROM_R24P_C
 
 #define QLX_FROM_PLRGBA8_C(name, to)                                                                        \
     void qlx_repack_##name##_c(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* a, \
                                int32_t n, const void*) {                                                     \
-        from_planar_c<make_map(kPLRGBA8, to)>(d, r, g, b, a, n);                                             \
+        from_planar_c<make_map(QLX_LAYOUT_PLRGBA8, to)>(d, r, g, b, a, n);                                             \
     }
-QLX_FROM_PLRGBA8_C(plrgba8_to_bgra, kBGRA)
-QLX_FROM_PLRGBA8_C(plrgba8_to_argb, kARGB)
-QLX_FROM_PLRGBA8_C(plrgba8_to_rgba, kRGBA)
+QLX_FROM_PLRGBA8_C(plrgba8_to_bgra, QLX_LAYOUT_BGRA)
+QLX_FROM_PLRGBA8_C(plrgba8_to_argb, QLX_LAYOUT_ARGB)
+QLX_FROM_PLRGBA8_C(plrgba8_to_rgba, QLX_LAYOUT_RGBA)
 #undef QLX_FROM_PLRGBA8_C
 
 void qlx_register_rgb8_kernels(qlx_kernel_entry_t* table) {
@@ -192,7 +193,8 @@ void qlx_register_rgb8_kernels(qlx_kernel_entry_t* table) {
         {QLX_FORMAT_AYUV, QLX_FORMAT_VUYA, k(qlx_repack_vuya_to_ayuv_c), k(qlx_repack_ayuv_to_vuya_sse), k(qlx_repack_ayuv_to_vuya_sse_nt), 4},
     };
     // clang-format on
-    for (const row& r : rows) repack::set_direct(qlx_grid_entry(table, r.src, r.dst), r.c, 1, r.sse, r.sse_nt, r.step);
+    for (const row& r : rows)
+        qlx_put_direct(qlx_grid_entry(table, r.src, r.dst), {{r.c, nullptr, 1}, {r.sse, r.sse_nt, r.step}, {}});
 }
 
 }  // namespace qlx

@@ -5,24 +5,10 @@
 #pragma once
 
 #include "core/kernel_table/kernel_shapes.h"
+#include "kernels/format_layouts.h"
 #include "kernels/repack/repack_common.h"
 
 namespace qlx {
-
-namespace repack {
-//                                        planar count   R  G  B    A  fill
-constexpr pixel_layout kBGRA{0, 4, {2, 1, 0}, 3, -1};
-constexpr pixel_layout kARGB{0, 4, {1, 2, 3}, 0, -1};
-constexpr pixel_layout kRGBA{0, 4, {0, 1, 2}, 3, -1};
-constexpr pixel_layout kBGR4{0, 4, {2, 1, 0}, -1, 3};
-constexpr pixel_layout kBGR3{0, 3, {2, 1, 0}, -1, -1};
-constexpr pixel_layout kRGB3{0, 3, {0, 1, 2}, -1, -1};
-constexpr pixel_layout kR24P{1, 3, {0, 1, 2}, -1, -1};
-constexpr pixel_layout kPLRGBA8{1, 4, {0, 1, 2}, 3, -1};
-//                                        Y  U  V
-constexpr pixel_layout kVUYA{0, 4, {2, 1, 0}, 3, -1};
-constexpr pixel_layout kAYUV{0, 4, {1, 2, 3}, 0, -1};
-}  // namespace repack
 
 // Portable kernels; each permutation serves every entry that shares it.
 // packed -> packed (dst, src, n, record)

@@ -1,7 +1,7 @@
 // SSE pairs of the 8-bit RGB byte-order and planar kernels.  Each kernel
 // converts `step` pixels per iteration and runs while the count is positive;
 // loads and stores stay inside the pixels of the call.
-#include "kernels/repack/repack_sse.h"
+#include "kernels/simd/simd_sse.h"
 #include "kernels/repack/rgb8.h"
 
 namespace qlx::sse {
@@ -16,13 +16,13 @@ template <byte_map M, bool Ssse3, bool NT>
 inline void packed4_to_packed4(uint8_t* d, const uint8_t* s, int32_t n) {
     static constexpr auto control = lane_shuffle<M>();
     const __m128i ctrl = load_control(control);
-    const __m128i alpha = _mm_set1_epi32(int32_t(fill255_mask<M>()));
+    const __m128i alpha = _mm_set1_epi32(int32_t(repack::constant_mask(M, repack::kFill255)));
     for (; n > 0; n -= 4, s += 16, d += 16) {
         const __m128i x = load16(s);
         if constexpr (Ssse3)
-            store16<NT>(d, _mm_or_si128(_mm_shuffle_epi8(x, ctrl), alpha));
+            store<NT>::put(d, _mm_or_si128(_mm_shuffle_epi8(x, ctrl), alpha));
         else
-            store16<NT>(d, permute_lanes_sse2<M>(x));
+            store<NT>::put(d, permute_lanes_sse2<M>(x));
     }
 }
 
@@ -37,7 +37,7 @@ inline void reverse4_sse2(uint8_t* d, const uint8_t* s, int32_t n) {
         __m128i hi = _mm_unpackhi_epi8(x, zero);
         lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0x1B), 0x1B);
         hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0x1B), 0x1B);
-        store16<NT>(d, _mm_packus_epi16(lo, hi));
+        store<NT>::put(d, _mm_packus_epi16(lo, hi));
     }
 }
 
@@ -50,7 +50,7 @@ inline void packed4_to_packed3(uint8_t* d, const uint8_t* s, int32_t n) {
 // Four 3-byte pixels to four 4-byte pixels.
 template <byte_map M, bool NT>
 inline void packed3_to_packed4(uint8_t* d, const uint8_t* s, int32_t n) {
-    for (; n > 0; n -= 4, s += 12, d += 16) store16<NT>(d, permute_lanes_sse2<M>(expand12(load12(s))));
+    for (; n > 0; n -= 4, s += 12, d += 16) store<NT>::put(d, permute_lanes_sse2<M>(expand12(load12(s))));
 }
 
 // Four 3-byte pixels to four 3-byte pixels.
@@ -62,7 +62,7 @@ inline void packed3_to_packed3(uint8_t* d, const uint8_t* s, int32_t n) {
 // Byte-shuffle control gathering component c of four 4-byte pixels into
 // bytes 4c..4c+3 (planar destination).
 template <byte_map M>
-consteval std::array<int8_t, 16> gather_shuffle() {
+constexpr std::array<int8_t, 16> gather_shuffle() {
     std::array<int8_t, 16> c{};
     for (int k = 0; k < 4; ++k)
         for (int p = 0; p < 4; ++p)
@@ -83,10 +83,10 @@ inline void packed4_to_planar(uint8_t* const* d, const uint8_t* s, int32_t n) {
         const __m128i e = _mm_shuffle_epi8(load16(s + 48), ctrl);
         const __m128i ab01 = _mm_unpacklo_epi32(a, b), ce01 = _mm_unpacklo_epi32(c, e);
         const __m128i ab23 = _mm_unpackhi_epi32(a, b), ce23 = _mm_unpackhi_epi32(c, e);
-        store16<NT>(d[0] + i, _mm_unpacklo_epi64(ab01, ce01));
-        store16<NT>(d[1] + i, _mm_unpackhi_epi64(ab01, ce01));
-        store16<NT>(d[2] + i, _mm_unpacklo_epi64(ab23, ce23));
-        if constexpr (M.dst_count == 4) store16<NT>(d[3] + i, _mm_unpackhi_epi64(ab23, ce23));
+        store<NT>::put(d[0] + i, _mm_unpacklo_epi64(ab01, ce01));
+        store<NT>::put(d[1] + i, _mm_unpackhi_epi64(ab01, ce01));
+        store<NT>::put(d[2] + i, _mm_unpacklo_epi64(ab23, ce23));
+        if constexpr (M.dst_count == 4) store<NT>::put(d[3] + i, _mm_unpackhi_epi64(ab23, ce23));
     }
 }
 
@@ -149,18 +149,18 @@ inline void planar_to_packed(uint8_t* d, const uint8_t* const* s, int32_t n) {
         const __m128i b2 = byte_source<M, 2>(p), b3 = byte_source<M, 3>(p);
         const __m128i lo01 = _mm_unpacklo_epi8(b0, b1), lo23 = _mm_unpacklo_epi8(b2, b3);
         if constexpr (Step == 4) {
-            store16<NT>(d, _mm_unpacklo_epi16(lo01, lo23));
+            store<NT>::put(d, _mm_unpacklo_epi16(lo01, lo23));
         } else {
             const __m128i hi01 = _mm_unpackhi_epi8(b0, b1), hi23 = _mm_unpackhi_epi8(b2, b3);
             __m128i o[4] = {_mm_unpacklo_epi16(lo01, lo23), _mm_unpackhi_epi16(lo01, lo23),
                             _mm_unpacklo_epi16(hi01, hi23), _mm_unpackhi_epi16(hi01, hi23)};
             if constexpr (M.dst_count == 4) {
-                for (int k = 0; k < 4; ++k) store16<NT>(d + 16 * k, o[k]);
+                for (int k = 0; k < 4; ++k) store<NT>::put(d + 16 * k, o[k]);
             } else {
                 for (auto& v : o) v = compact12(v);
-                store16<NT>(d, _mm_or_si128(o[0], _mm_slli_si128(o[1], 12)));
-                store16<NT>(d + 16, _mm_or_si128(_mm_srli_si128(o[1], 4), _mm_slli_si128(o[2], 8)));
-                store16<NT>(d + 32, _mm_or_si128(_mm_srli_si128(o[2], 8), _mm_slli_si128(o[3], 4)));
+                store<NT>::put(d, _mm_or_si128(o[0], _mm_slli_si128(o[1], 12)));
+                store<NT>::put(d + 16, _mm_or_si128(_mm_srli_si128(o[1], 4), _mm_slli_si128(o[2], 8)));
+                store<NT>::put(d + 32, _mm_or_si128(_mm_srli_si128(o[2], 8), _mm_slli_si128(o[3], 4)));
             }
         }
     }
@@ -178,16 +178,16 @@ using namespace repack;
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {     \
         packed4_to_packed4<make_map(from, to), ssse3, true>(d, s, n);                            \
     }
-QLX_P4_PAIR(bgra_to_argb, kBGRA, kARGB, true)
-QLX_P4_PAIR(bgra_to_bgr4, kBGRA, kBGR4, false)
-QLX_P4_PAIR(bgra_to_rgba, kBGRA, kRGBA, true)
-QLX_P4_PAIR(argb_to_bgr4, kARGB, kBGR4, true)
-QLX_P4_PAIR(argb_to_rgba, kARGB, kRGBA, true)
-QLX_P4_PAIR(rgba_to_argb, kRGBA, kARGB, true)
-QLX_P4_PAIR(rgba_to_bgr4, kRGBA, kBGR4, true)
-QLX_P4_PAIR(bgr4_to_bgra, kBGR4, kBGRA, false)
-QLX_P4_PAIR(bgr4_to_argb, kBGR4, kARGB, false)
-QLX_P4_PAIR(bgr4_to_rgba, kBGR4, kRGBA, true)
+QLX_P4_PAIR(bgra_to_argb, QLX_LAYOUT_BGRA, QLX_LAYOUT_ARGB, true)
+QLX_P4_PAIR(bgra_to_bgr4, QLX_LAYOUT_BGRA, QLX_LAYOUT_BGR4, false)
+QLX_P4_PAIR(bgra_to_rgba, QLX_LAYOUT_BGRA, QLX_LAYOUT_RGBA, true)
+QLX_P4_PAIR(argb_to_bgr4, QLX_LAYOUT_ARGB, QLX_LAYOUT_BGR4, true)
+QLX_P4_PAIR(argb_to_rgba, QLX_LAYOUT_ARGB, QLX_LAYOUT_RGBA, true)
+QLX_P4_PAIR(rgba_to_argb, QLX_LAYOUT_RGBA, QLX_LAYOUT_ARGB, true)
+QLX_P4_PAIR(rgba_to_bgr4, QLX_LAYOUT_RGBA, QLX_LAYOUT_BGR4, true)
+QLX_P4_PAIR(bgr4_to_bgra, QLX_LAYOUT_BGR4, QLX_LAYOUT_BGRA, false)
+QLX_P4_PAIR(bgr4_to_argb, QLX_LAYOUT_BGR4, QLX_LAYOUT_ARGB, false)
+QLX_P4_PAIR(bgr4_to_rgba, QLX_LAYOUT_BGR4, QLX_LAYOUT_RGBA, true)
 #undef QLX_P4_PAIR
 
 void qlx_repack_vuya_to_ayuv_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) { reverse4_sse2<false>(d, s, n); }
@@ -201,12 +201,12 @@ void qlx_repack_ayuv_to_vuya_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, con
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {  \
         packed4_to_packed3<make_map(from, to)>(d, s, n);                                   \
     }
-QLX_P43(bgra_to_rgb3, kBGRA, kRGB3)
-QLX_P43(bgra_to_bgr3, kBGRA, kBGR3)
-QLX_P43(argb_to_rgb3, kARGB, kRGB3)
-QLX_P43(argb_to_bgr3, kARGB, kBGR3)
-QLX_P43(bgr4_to_rgb3, kBGR4, kRGB3)
-QLX_P43(bgr4_to_bgr3, kBGR4, kBGR3)
+QLX_P43(bgra_to_rgb3, QLX_LAYOUT_BGRA, QLX_LAYOUT_RGB3)
+QLX_P43(bgra_to_bgr3, QLX_LAYOUT_BGRA, QLX_LAYOUT_BGR3)
+QLX_P43(argb_to_rgb3, QLX_LAYOUT_ARGB, QLX_LAYOUT_RGB3)
+QLX_P43(argb_to_bgr3, QLX_LAYOUT_ARGB, QLX_LAYOUT_BGR3)
+QLX_P43(bgr4_to_rgb3, QLX_LAYOUT_BGR4, QLX_LAYOUT_RGB3)
+QLX_P43(bgr4_to_bgr3, QLX_LAYOUT_BGR4, QLX_LAYOUT_BGR3)
 #undef QLX_P43
 
 #define QLX_P34_PAIR(name, from, to)                                                          \
@@ -216,64 +216,64 @@ QLX_P43(bgr4_to_bgr3, kBGR4, kBGR3)
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {  \
         packed3_to_packed4<make_map(from, to), true>(d, s, n);                                \
     }
-QLX_P34_PAIR(bgr3_to_bgra, kBGR3, kBGRA)
-QLX_P34_PAIR(bgr3_to_argb, kBGR3, kARGB)
-QLX_P34_PAIR(bgr3_to_bgr4, kBGR3, kBGR4)
-QLX_P34_PAIR(rgb3_to_bgra, kRGB3, kBGRA)
-QLX_P34_PAIR(rgb3_to_argb, kRGB3, kARGB)
-QLX_P34_PAIR(rgb3_to_bgr4, kRGB3, kBGR4)
+QLX_P34_PAIR(bgr3_to_bgra, QLX_LAYOUT_BGR3, QLX_LAYOUT_BGRA)
+QLX_P34_PAIR(bgr3_to_argb, QLX_LAYOUT_BGR3, QLX_LAYOUT_ARGB)
+QLX_P34_PAIR(bgr3_to_bgr4, QLX_LAYOUT_BGR3, QLX_LAYOUT_BGR4)
+QLX_P34_PAIR(rgb3_to_bgra, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGRA)
+QLX_P34_PAIR(rgb3_to_argb, QLX_LAYOUT_RGB3, QLX_LAYOUT_ARGB)
+QLX_P34_PAIR(rgb3_to_bgr4, QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR4)
 #undef QLX_P34_PAIR
 
 void qlx_repack_bgr3_to_rgb3_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
-    packed3_to_packed3<make_map(kBGR3, kRGB3)>(d, s, n);
+    packed3_to_packed3<make_map(QLX_LAYOUT_BGR3, QLX_LAYOUT_RGB3)>(d, s, n);
 }
 void qlx_repack_rgb3_to_bgr3_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
-    packed3_to_packed3<make_map(kRGB3, kBGR3)>(d, s, n);
+    packed3_to_packed3<make_map(QLX_LAYOUT_RGB3, QLX_LAYOUT_BGR3)>(d, s, n);
 }
 
 // Packed to planar.
 #define QLX_TO_R24P_PAIR(name, from)                                                                           \
     void qlx_repack_##name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {  \
         uint8_t* d[4] = {r, g, b, nullptr};                                                                    \
-        packed4_to_planar<make_map(from, kR24P), false>(d, s, n);                                              \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), false>(d, s, n);                                            \
     }                                                                                                          \
     void qlx_repack_##name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n,          \
                                     const void*) {                                                             \
         uint8_t* d[4] = {r, g, b, nullptr};                                                                    \
-        packed4_to_planar<make_map(from, kR24P), true>(d, s, n);                                               \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_R24P), true>(d, s, n);                                             \
     }
-QLX_TO_R24P_PAIR(bgra_to_r24p, kBGRA)
-QLX_TO_R24P_PAIR(argb_to_r24p, kARGB)
-QLX_TO_R24P_PAIR(rgba_to_r24p, kRGBA)
+QLX_TO_R24P_PAIR(bgra_to_r24p, QLX_LAYOUT_BGRA)
+QLX_TO_R24P_PAIR(argb_to_r24p, QLX_LAYOUT_ARGB)
+QLX_TO_R24P_PAIR(rgba_to_r24p, QLX_LAYOUT_RGBA)
 #undef QLX_TO_R24P_PAIR
 
 #define QLX_TO_PLRGBA8_PAIR(name, from)                                                                    \
     void qlx_repack_##name##_sse(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s, int32_t n, \
                                  const void*) {                                                            \
         uint8_t* d[4] = {r, g, b, a};                                                                      \
-        packed4_to_planar<make_map(from, kPLRGBA8), false>(d, s, n);                                       \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_PLRGBA8), false>(d, s, n);                                       \
     }                                                                                                      \
     void qlx_repack_##name##_sse_nt(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, const uint8_t* s,     \
                                     int32_t n, const void*) {                                              \
         uint8_t* d[4] = {r, g, b, a};                                                                      \
-        packed4_to_planar<make_map(from, kPLRGBA8), true>(d, s, n);                                        \
+        packed4_to_planar<make_map(from, QLX_LAYOUT_PLRGBA8), true>(d, s, n);                                        \
     }
-QLX_TO_PLRGBA8_PAIR(bgra_to_plrgba8, kBGRA)
-QLX_TO_PLRGBA8_PAIR(argb_to_plrgba8, kARGB)
-QLX_TO_PLRGBA8_PAIR(rgba_to_plrgba8, kRGBA)
+QLX_TO_PLRGBA8_PAIR(bgra_to_plrgba8, QLX_LAYOUT_BGRA)
+QLX_TO_PLRGBA8_PAIR(argb_to_plrgba8, QLX_LAYOUT_ARGB)
+QLX_TO_PLRGBA8_PAIR(rgba_to_plrgba8, QLX_LAYOUT_RGBA)
 #undef QLX_TO_PLRGBA8_PAIR
 
 void qlx_repack_bgr4_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
     uint8_t* d[3] = {r, g, b};
-    bgr4_to_planar<make_map(kBGR4, kR24P)>(d, s, n);
+    bgr4_to_planar<make_map(QLX_LAYOUT_BGR4, QLX_LAYOUT_R24P)>(d, s, n);
 }
 void qlx_repack_bgr3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
     uint8_t* d[3] = {r, g, b};
-    packed3_to_planar<make_map(kBGR3, kR24P)>(d, s, n);
+    packed3_to_planar<make_map(QLX_LAYOUT_BGR3, QLX_LAYOUT_R24P)>(d, s, n);
 }
 void qlx_repack_rgb3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8_t* s, int32_t n, const void*) {
     uint8_t* d[3] = {r, g, b};
-    packed3_to_planar<make_map(kRGB3, kR24P)>(d, s, n);
+    packed3_to_planar<make_map(QLX_LAYOUT_RGB3, QLX_LAYOUT_R24P)>(d, s, n);
 }
 
 // Planar to packed.
@@ -281,35 +281,35 @@ void qlx_repack_rgb3_to_r24p_sse(uint8_t* r, uint8_t* g, uint8_t* b, const uint8
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n,    \
                                  const void*) {                                                                  \
         const uint8_t* s[3] = {r, g, b};                                                                         \
-        planar_to_packed<make_map(kR24P, to), step, false>(d, s, n);                                             \
+        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, false>(d, s, n);                                         \
     }                                                                                                            \
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b, int32_t n, \
                                     const void*) {                                                               \
         const uint8_t* s[3] = {r, g, b};                                                                         \
-        planar_to_packed<make_map(kR24P, to), step, true>(d, s, n);                                              \
+        planar_to_packed<make_map(QLX_LAYOUT_R24P, to), step, true>(d, s, n);                                          \
     }
-QLX_FROM_R24P_PAIR(r24p_to_bgra, kBGRA, 16)
-QLX_FROM_R24P_PAIR(r24p_to_argb, kARGB, 16)
-QLX_FROM_R24P_PAIR(r24p_to_rgba, kRGBA, 16)
-QLX_FROM_R24P_PAIR(r24p_to_bgr4, kBGR4, 4)
-QLX_FROM_R24P_PAIR(r24p_to_bgr3, kBGR3, 16)
-QLX_FROM_R24P_PAIR(r24p_to_rgb3, kRGB3, 16)
+QLX_FROM_R24P_PAIR(r24p_to_bgra, QLX_LAYOUT_BGRA, 16)
+QLX_FROM_R24P_PAIR(r24p_to_argb, QLX_LAYOUT_ARGB, 16)
+QLX_FROM_R24P_PAIR(r24p_to_rgba, QLX_LAYOUT_RGBA, 16)
+QLX_FROM_R24P_PAIR(r24p_to_bgr4, QLX_LAYOUT_BGR4, 4)
+QLX_FROM_R24P_PAIR(r24p_to_bgr3, QLX_LAYOUT_BGR3, 16)
+QLX_FROM_R24P_PAIR(r24p_to_rgb3, QLX_LAYOUT_RGB3, 16)
 #undef QLX_FROM_R24P_PAIR
 
 #define QLX_FROM_PLRGBA8_PAIR(name, to)                                                                          \
     void qlx_repack_##name##_sse(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,               \
                                  const uint8_t* a, int32_t n, const void*) {                                     \
         const uint8_t* s[4] = {r, g, b, a};                                                                      \
-        planar_to_packed<make_map(kPLRGBA8, to), 16, false>(d, s, n);                                            \
+        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, false>(d, s, n);                                        \
     }                                                                                                            \
     void qlx_repack_##name##_sse_nt(uint8_t* d, const uint8_t* r, const uint8_t* g, const uint8_t* b,            \
                                     const uint8_t* a, int32_t n, const void*) {                                  \
         const uint8_t* s[4] = {r, g, b, a};                                                                      \
-        planar_to_packed<make_map(kPLRGBA8, to), 16, true>(d, s, n);                                             \
+        planar_to_packed<make_map(QLX_LAYOUT_PLRGBA8, to), 16, true>(d, s, n);                                         \
     }
-QLX_FROM_PLRGBA8_PAIR(plrgba8_to_bgra, kBGRA)
-QLX_FROM_PLRGBA8_PAIR(plrgba8_to_argb, kARGB)
-QLX_FROM_PLRGBA8_PAIR(plrgba8_to_rgba, kRGBA)
+QLX_FROM_PLRGBA8_PAIR(plrgba8_to_bgra, QLX_LAYOUT_BGRA)
+QLX_FROM_PLRGBA8_PAIR(plrgba8_to_argb, QLX_LAYOUT_ARGB)
+QLX_FROM_PLRGBA8_PAIR(plrgba8_to_rgba, QLX_LAYOUT_RGBA)
 #undef QLX_FROM_PLRGBA8_PAIR
 
 }  // namespace qlx::sse

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_register.h"
-#include "kernels/repack/rgb_sample_io.h"
+#include "core/kernel_table/kernel_register.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -21,12 +21,12 @@ inline float max_code(const void* rec) {
 template <int kBytes>
 inline uint32_t get_sample(const uint8_t* plane, int32_t i) {
     if constexpr (kBytes == 1) return plane[i];
-    else return qlx_get_le16(plane + 2 * i);
+    else return load_le16(plane + 2 * i);
 }
 template <int kBytes>
 inline void put_sample(uint8_t* plane, int32_t i, uint32_t v) {
     if constexpr (kBytes == 1) plane[i] = uint8_t(v);
-    else qlx_put_le16(plane + 2 * i, v);
+    else store_le16(plane + 2 * i, v);
 }
 
 inline float get_f32(const uint8_t* p) {
@@ -90,19 +90,36 @@ void qlx_register_rgb_float_kernels(qlx_kernel_entry_t* t) {
     static constexpr int kSeries[] = {QLX_FORMAT_R27P, QLX_FORMAT_R30P, QLX_FORMAT_R33P, QLX_FORMAT_R36P,
                                       QLX_FORMAT_R39P, QLX_FORMAT_R42P, QLX_FORMAT_R45P, QLX_FORMAT_R48P};
     const int f = QLX_FORMAT_BGRA32F;
-    qlx_put_direct_entry(t, f, QLX_FORMAT_R24P, qlx_repack_bgra32f_to_r24p_c, qlx_repack_bgra32f_to_r24p_sse, qlx_repack_bgra32f_to_r24p_sse_nt, 16);
-    qlx_put_direct_entry(t, f, QLX_FORMAT_PLRGBA8, qlx_repack_bgra32f_to_plrgba8_c, qlx_repack_bgra32f_to_plrgba8_sse, qlx_repack_bgra32f_to_plrgba8_sse_nt, 16);
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_R24P),
+                   {qlx_slot(qlx_repack_bgra32f_to_r24p_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_r24p_sse, qlx_repack_bgra32f_to_r24p_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA8),
+                   {qlx_slot(qlx_repack_bgra32f_to_plrgba8_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_plrgba8_sse, qlx_repack_bgra32f_to_plrgba8_sse_nt, 16)});
     for (int code : kSeries) {
-        qlx_put_direct_entry(t, f, code, qlx_repack_bgra32f_to_rnnp_c, qlx_repack_bgra32f_to_rnnp_sse, qlx_repack_bgra32f_to_rnnp_sse_nt, 8);
-        qlx_put_direct_entry(t, code, f, qlx_repack_rnnp_to_bgra32f_c, qlx_repack_rnnp_to_bgra32f_sse, qlx_repack_rnnp_to_bgra32f_sse_nt, 4);
+        qlx_put_direct(qlx_grid_entry(t, f, code),
+                       {qlx_slot(qlx_repack_bgra32f_to_rnnp_c, 1),
+                        qlx_slot(qlx_repack_bgra32f_to_rnnp_sse, qlx_repack_bgra32f_to_rnnp_sse_nt, 8)});
+        qlx_put_direct(qlx_grid_entry(t, code, f),
+                       {qlx_slot(qlx_repack_rnnp_to_bgra32f_c, 1),
+                        qlx_slot(qlx_repack_rnnp_to_bgra32f_sse, qlx_repack_rnnp_to_bgra32f_sse_nt, 4)});
     }
-    qlx_put_direct_entry(t, f, QLX_FORMAT_PLRGBA10, qlx_repack_bgra32f_to_plrgbann_c, qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8);
-    qlx_put_direct_entry(t, f, QLX_FORMAT_PLRGBA16, qlx_repack_bgra32f_to_plrgbann_c, qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8);
-    qlx_put_direct_entry(t, QLX_FORMAT_R24P, f, qlx_repack_r24p_to_bgra32f_c, qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt, 4);
-    qlx_put_direct_entry(t, QLX_FORMAT_PLRGBA8, f, qlx_repack_plrgba8_to_bgra32f_c, qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt, 4);
-    qlx_kernel_4_1_t* none = nullptr;
-    qlx_put_direct_entry(t, QLX_FORMAT_PLRGBA10, f, qlx_repack_plrgbann_to_bgra32f_c, none, none, 0);
-    qlx_put_direct_entry(t, QLX_FORMAT_PLRGBA16, f, qlx_repack_plrgbann_to_bgra32f_c, qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt, 4);
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA10),
+                   {qlx_slot(qlx_repack_bgra32f_to_plrgbann_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, f, QLX_FORMAT_PLRGBA16),
+                   {qlx_slot(qlx_repack_bgra32f_to_plrgbann_c, 1),
+                    qlx_slot(qlx_repack_bgra32f_to_plrgbann_sse, qlx_repack_bgra32f_to_plrgbann_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_R24P, f),
+                   {qlx_slot(qlx_repack_r24p_to_bgra32f_c, 1),
+                    qlx_slot(qlx_repack_r24p_to_bgra32f_sse, qlx_repack_r24p_to_bgra32f_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA8, f),
+                   {qlx_slot(qlx_repack_plrgba8_to_bgra32f_c, 1),
+                    qlx_slot(qlx_repack_plrgba8_to_bgra32f_sse, qlx_repack_plrgba8_to_bgra32f_sse_nt, 4)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA10, f), {qlx_slot(qlx_repack_plrgbann_to_bgra32f_c, 1)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLRGBA16, f),
+                   {qlx_slot(qlx_repack_plrgbann_to_bgra32f_c, 1),
+                    qlx_slot(qlx_repack_plrgba16_to_bgra32f_sse, qlx_repack_plrgba16_to_bgra32f_sse_nt, 4)});
 }
 
 }  // namespace qlx

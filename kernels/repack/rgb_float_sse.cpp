@@ -1,12 +1,12 @@
 #include "kernels/repack/rgb_float.h"
 #include "kernels/repack/rgb_kernel_defs.h"
-#include "kernels/repack/rgb_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
 
 inline __m128 block_max_code(const void* rec) {
-    return _mm_loadu_ps(static_cast<const qlx_max_code_simd_t*>(rec)->lanes_f32);
+    return loadf(static_cast<const qlx_max_code_simd_t*>(rec)->lanes_f32);
 }
 
 // Float to integer code in 32-bit lanes: clamp x * M to 0 .. M in float
@@ -22,8 +22,8 @@ struct bgra4 {
     __m128 b, g, r, a;
 };
 inline bgra4 load_bgra4(const uint8_t* s) {
-    bgra4 v{_mm_loadu_ps(reinterpret_cast<const float*>(s)), _mm_loadu_ps(reinterpret_cast<const float*>(s + 16)),
-            _mm_loadu_ps(reinterpret_cast<const float*>(s + 32)), _mm_loadu_ps(reinterpret_cast<const float*>(s + 48))};
+    bgra4 v{loadf(s), loadf(s + 16),
+            loadf(s + 32), loadf(s + 48)};
     _MM_TRANSPOSE4_PS(v.b, v.g, v.r, v.a);
     return v;
 }

@@ -30,14 +30,14 @@
     }
 
 #define QLX_RGB_SSE_1_3(NAME, IMPL, ...)                                                                 \
-    QLX_RGB_C_1_3(NAME##_sse, IMPL<store_plain, __VA_ARGS__>)                                            \
-    QLX_RGB_C_1_3(NAME##_sse_nt, IMPL<store_nt, __VA_ARGS__>)
+    QLX_RGB_C_1_3(NAME##_sse, IMPL<store<false>, __VA_ARGS__>)                                            \
+    QLX_RGB_C_1_3(NAME##_sse_nt, IMPL<store<true>, __VA_ARGS__>)
 #define QLX_RGB_SSE_1_4(NAME, IMPL, ...)                                                                 \
-    QLX_RGB_C_1_4(NAME##_sse, IMPL<store_plain, __VA_ARGS__>)                                            \
-    QLX_RGB_C_1_4(NAME##_sse_nt, IMPL<store_nt, __VA_ARGS__>)
+    QLX_RGB_C_1_4(NAME##_sse, IMPL<store<false>, __VA_ARGS__>)                                            \
+    QLX_RGB_C_1_4(NAME##_sse_nt, IMPL<store<true>, __VA_ARGS__>)
 #define QLX_RGB_SSE_3_1(NAME, IMPL, ...)                                                                 \
-    QLX_RGB_C_3_1(NAME##_sse, IMPL<store_plain, __VA_ARGS__>)                                            \
-    QLX_RGB_C_3_1(NAME##_sse_nt, IMPL<store_nt, __VA_ARGS__>)
+    QLX_RGB_C_3_1(NAME##_sse, IMPL<store<false>, __VA_ARGS__>)                                            \
+    QLX_RGB_C_3_1(NAME##_sse_nt, IMPL<store<true>, __VA_ARGS__>)
 #define QLX_RGB_SSE_4_1(NAME, IMPL, ...)                                                                 \
-    QLX_RGB_C_4_1(NAME##_sse, IMPL<store_plain, __VA_ARGS__>)                                            \
-    QLX_RGB_C_4_1(NAME##_sse_nt, IMPL<store_nt, __VA_ARGS__>)
+    QLX_RGB_C_4_1(NAME##_sse, IMPL<store<false>, __VA_ARGS__>)                                            \
+    QLX_RGB_C_4_1(NAME##_sse_nt, IMPL<store<true>, __VA_ARGS__>)

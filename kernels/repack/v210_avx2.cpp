@@ -1,11 +1,10 @@
 #include <immintrin.h>
 
 #include "kernels/repack/yuv422_10_16.h"
+#include "kernels/simd/simd_avx2.h"
 
 namespace qlx::avx2 {
 namespace {
-
-inline __m256i ld32b(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
 // One register of two groups (one per 128-bit lane) -> its lumas, six words
 // in dwords 0..2 of each lane, and its chroma, U of both groups in dwords
@@ -47,17 +46,17 @@ void qlx_repack_v210_to_w210_avx2(uint8_t* y, uint8_t* v, uint8_t* u, const uint
     const __m256i to_upper = _mm256_setr_epi32(0, 0, 0, 0, 1, 2, 0, 0);
     const __m256i v_down = _mm256_setr_epi32(3, 4, 5, 0, 0, 0, 0, 0);
     for (; n > 0; n -= 24, s += 64, y += 48, u += 24, v += 24) {
-        const two_groups a = unpack_two(ld32b(s)), b = unpack_two(ld32b(s + 32));
+        const two_groups a = unpack_two(load(s)), b = unpack_two(load(s + 32));
         const __m256i ya = _mm256_permutevar8x32_epi32(a.y, y_first);
         const __m256i yb = _mm256_permutevar8x32_epi32(b.y, y_second);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), _mm256_blend_epi32(ya, yb, 0xC0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 32), _mm256_castsi256_si128(yb));
+        store<false>::put(y, _mm256_blend_epi32(ya, yb, 0xC0));
+        store16(y + 32, _mm256_castsi256_si128(yb));
         const __m256i uu = _mm256_blend_epi32(a.uv, _mm256_permutevar8x32_epi32(b.uv, to_upper), 0x38);
         const __m256i vv = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a.uv, v_down), b.uv, 0x38);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(u), _mm256_castsi256_si128(uu));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + 16), _mm256_extracti128_si256(uu, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm256_castsi256_si128(vv));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + 16), _mm256_extracti128_si256(vv, 1));
+        store16(u, _mm256_castsi256_si128(uu));
+        store8(u + 16, _mm256_extracti128_si256(uu, 1));
+        store16(v, _mm256_castsi256_si128(vv));
+        store8(v + 16, _mm256_extracti128_si256(vv, 1));
     }
 }
 

@@ -1,10 +1,9 @@
 #include "kernels/repack/yuv422_10_16.h"
-#include "kernels/repack/yuv_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
 
-using namespace yuvx;
 
 // Byte-shuffle control that fills 32-bit lane i with the zero-extended word
 // w[i] of the source (-1: zero lane).
@@ -38,7 +37,8 @@ group_ctrls make_ctrls() {
     constexpr dword_ctrl mc = dwords_from_words(-1, 1 + oc, -1, 6 + oc);
     constexpr dword_ctrl hy = dwords_from_words(-1, 2 + oy, -1, 5 + oy);
     constexpr dword_ctrl hc = dwords_from_words(4 + oc, -1, 2 + oc, -1);
-    return {ctrl(ly.b), ctrl(lc.b), ctrl(my.b), ctrl(mc.b), ctrl(hy.b), ctrl(hc.b)};
+    return {shuffle_ctrl(ly.b), shuffle_ctrl(lc.b), shuffle_ctrl(my.b),
+            shuffle_ctrl(mc.b), shuffle_ctrl(hy.b), shuffle_ctrl(hc.b)};
 }
 
 inline __m128i pack_group(__m128i yw, __m128i cw, const group_ctrls& k) {
@@ -57,11 +57,11 @@ void pack(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u, int3
     const group_ctrls last = make_ctrls<2, 1>();
     for (; n > 0; n -= 48, y += 96, u += 48, v += 48) {
         for (int g = 0; g < 7; ++g, d += 16) {
-            const __m128i cw = _mm_unpacklo_epi64(ld8(u + 6 * g), ld8(v + 6 * g));
-            St::put(d, pack_group(ld16(y + 12 * g), cw, inner));
+            const __m128i cw = _mm_unpacklo_epi64(load8(u + 6 * g), load8(v + 6 * g));
+            St::put(d, pack_group(load16(y + 12 * g), cw, inner));
         }
-        const __m128i cw = _mm_unpacklo_epi64(ld8(u + 40), ld8(v + 40));
-        St::put(d, pack_group(ld16(y + 80), cw, last));
+        const __m128i cw = _mm_unpacklo_epi64(load8(u + 40), load8(v + 40));
+        St::put(d, pack_group(load16(y + 80), cw, last));
         d += 16;
     }
 }
@@ -73,34 +73,34 @@ void qlx_repack_v210_to_w210_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8
                                  const void*) {
     const __m128i m = _mm_set1_epi32(0x3FF);
     // Words of a = (f0 of words 0..3, f1 of words 0..3), of b = f2 of words 0..3.
-    const __m128i y_a = ctrl({8, 9, 2, 3, -1, -1, 12, 13, 6, 7, -1, -1, -1, -1, -1, -1});
-    const __m128i y_b = ctrl({-1, -1, -1, -1, 2, 3, -1, -1, -1, -1, 6, 7, -1, -1, -1, -1});
-    const __m128i c_a = ctrl({0, 1, 10, 11, -1, -1, -1, -1, -1, -1, 4, 5, 14, 15, -1, -1});
-    const __m128i c_b = ctrl({-1, -1, -1, -1, 4, 5, -1, -1, 0, 1, -1, -1, -1, -1, -1, -1});
+    const __m128i y_a = shuffle_ctrl({8, 9, 2, 3, -1, -1, 12, 13, 6, 7, -1, -1, -1, -1, -1, -1});
+    const __m128i y_b = shuffle_ctrl({-1, -1, -1, -1, 2, 3, -1, -1, -1, -1, 6, 7, -1, -1, -1, -1});
+    const __m128i c_a = shuffle_ctrl({0, 1, 10, 11, -1, -1, -1, -1, -1, -1, 4, 5, 14, 15, -1, -1});
+    const __m128i c_b = shuffle_ctrl({-1, -1, -1, -1, 4, 5, -1, -1, 0, 1, -1, -1, -1, -1, -1, -1});
     for (; n > 0; n -= 6, s += 16, y += 12, u += 6, v += 6) {
-        const __m128i w = ld16(s);
+        const __m128i w = load16(s);
         const __m128i f0 = _mm_and_si128(w, m);
         const __m128i f1 = _mm_and_si128(_mm_srli_epi32(w, 10), m);
         const __m128i f2 = _mm_and_si128(_mm_srli_epi32(w, 20), m);
         const __m128i a = _mm_packs_epi32(f0, f1), b = _mm_packs_epi32(f2, f2);
         const __m128i yy = _mm_or_si128(_mm_shuffle_epi8(a, y_a), _mm_shuffle_epi8(b, y_b));
         const __m128i uv = _mm_or_si128(_mm_shuffle_epi8(a, c_a), _mm_shuffle_epi8(b, c_b));
-        st8(y, yy);
-        st4(y + 8, _mm_srli_si128(yy, 8));
-        st4(u, uv);
-        st2(u + 4, _mm_srli_si128(uv, 4));
-        st4(v, _mm_srli_si128(uv, 8));
-        st2(v + 4, _mm_srli_si128(uv, 12));
+        store8(y, yy);
+        store4(y + 8, _mm_srli_si128(yy, 8));
+        store4(u, uv);
+        store2(u + 4, _mm_srli_si128(uv, 4));
+        store4(v, _mm_srli_si128(uv, 8));
+        store2(v + 4, _mm_srli_si128(uv, 12));
     }
 }
 
 void qlx_repack_w210_to_v210_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,
                                  int32_t n, const void*) {
-    pack<plain>(d, y, v, u, n);
+    pack<store<false>>(d, y, v, u, n);
 }
 void qlx_repack_w210_to_v210_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,
                                     const uint8_t* u, int32_t n, const void*) {
-    pack<nt>(d, y, v, u, n);
+    pack<store<true>>(d, y, v, u, n);
 }
 
 }  // namespace qlx::sse

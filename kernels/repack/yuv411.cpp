@@ -2,14 +2,13 @@
 
 #include "core/kernel_table/kernel_families.h"
 #include "kernels/repack/yuv422_8.h"
-#include "kernels/repack/yuv_register.h"
+#include "core/kernel_table/kernel_register.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
-using yuvp::ld32;
-using yuvp::st32;
 
 // One 4-pixel unit: four lumas and the chroma pair they share.
 struct unit411 {
@@ -36,7 +35,7 @@ struct y41p_side {
 
 struct cljr_side {
     static unit411 get(const uint8_t* s, int32_t k) {
-        const uint32_t w = ld32(s, k);
+        const uint32_t w = load_word32(s, k);
         return {{uint8_t((w >> 9) & 0xF8), uint8_t((w >> 14) & 0xF8), uint8_t((w >> 19) & 0xF8),
                  uint8_t((w >> 24) & 0xF8)},
                 uint8_t((w >> 4) & 0xFC), uint8_t((w << 2) & 0xFC)};
@@ -45,7 +44,7 @@ struct cljr_side {
         const uint32_t w = uint32_t(x.y[3] >> 3) << 27 | uint32_t(x.y[2] >> 3) << 22 |
                            uint32_t(x.y[1] >> 3) << 17 | uint32_t(x.y[0] >> 3) << 12 |
                            uint32_t(x.u >> 2) << 6 | uint32_t(x.v >> 2);
-        st32(d, k, w);
+        store_word32(d, k, w);
     }
 };
 
@@ -103,23 +102,31 @@ void qlx_repack_411p_to_cljr_c(uint8_t* d, const uint8_t* y, const uint8_t* v, c
 void qlx_register_yuv411_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
     // The table records step 8 for every 4:1:1 portable kernel.
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_411P, qlx_repack_y41p_to_411p_c, 8,
-                      qlx_yuv_simd(qlx_repack_y41p_to_411p_sse, qlx_repack_y41p_to_411p_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_CLJR, qlx_repack_y41p_to_cljr_c, 8,
-                      qlx_yuv_simd(qlx_repack_y41p_to_cljr_sse, qlx_repack_y41p_to_cljr_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_Y41P, qlx_repack_cljr_to_y41p_c, 8,
-                      qlx_yuv_simd(qlx_repack_cljr_to_y41p_sse, qlx_repack_cljr_to_y41p_sse, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_411P, qlx_repack_cljr_to_411p_c, 8,
-                      qlx_yuv_simd(qlx_repack_cljr_to_411p_sse, qlx_repack_cljr_to_411p_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_411P, QLX_FORMAT_Y41P, qlx_repack_411p_to_y41p_c, 8,
-                      qlx_yuv_simd(qlx_repack_411p_to_y41p_sse, qlx_repack_411p_to_y41p_sse, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_411P, QLX_FORMAT_CLJR, qlx_repack_411p_to_cljr_c, 8,
-                      qlx_yuv_simd(qlx_repack_411p_to_cljr_sse, qlx_repack_411p_to_cljr_sse_nt, 16));
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_411P),
+                   {qlx_slot(qlx_repack_y41p_to_411p_c, 8),
+                    qlx_slot(qlx_repack_y41p_to_411p_sse, qlx_repack_y41p_to_411p_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y41P, QLX_FORMAT_CLJR),
+                   {qlx_slot(qlx_repack_y41p_to_cljr_c, 8),
+                    qlx_slot(qlx_repack_y41p_to_cljr_sse, qlx_repack_y41p_to_cljr_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_Y41P),
+                   {qlx_slot(qlx_repack_cljr_to_y41p_c, 8),
+                    qlx_slot(qlx_repack_cljr_to_y41p_sse, qlx_repack_cljr_to_y41p_sse, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_CLJR, QLX_FORMAT_411P),
+                   {qlx_slot(qlx_repack_cljr_to_411p_c, 8),
+                    qlx_slot(qlx_repack_cljr_to_411p_sse, qlx_repack_cljr_to_411p_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_411P, QLX_FORMAT_Y41P),
+                   {qlx_slot(qlx_repack_411p_to_y41p_c, 8),
+                    qlx_slot(qlx_repack_411p_to_y41p_sse, qlx_repack_411p_to_y41p_sse, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_411P, QLX_FORMAT_CLJR),
+                   {qlx_slot(qlx_repack_411p_to_cljr_c, 8),
+                    qlx_slot(qlx_repack_411p_to_cljr_sse, qlx_repack_411p_to_cljr_sse_nt, 16)});
     // 2:1:1: the YUY2 <-> YV16 byte operation on a row of luma samples.
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y211, QLX_FORMAT_211P, qlx_repack_yuy2_to_yv16_c, 4,
-                      qlx_yuv_simd(qlx_repack_y211_to_211p_sse, qlx_repack_y211_to_211p_sse, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_211P, QLX_FORMAT_Y211, qlx_repack_yv16_to_yuy2_c, 4,
-                      qlx_yuv_simd(qlx_repack_211p_to_y211_sse, qlx_repack_211p_to_y211_sse_nt, 16));
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y211, QLX_FORMAT_211P),
+                   {qlx_slot(qlx_repack_yuy2_to_yv16_c, 4),
+                    qlx_slot(qlx_repack_y211_to_211p_sse, qlx_repack_y211_to_211p_sse, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_211P, QLX_FORMAT_Y211),
+                   {qlx_slot(qlx_repack_yv16_to_yuy2_c, 4),
+                    qlx_slot(qlx_repack_211p_to_y211_sse, qlx_repack_211p_to_y211_sse_nt, 16)});
 }
 
 }  // namespace qlx

@@ -1,10 +1,9 @@
 #include "kernels/repack/yuv411.h"
-#include "kernels/repack/yuv_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
 
-using namespace yuvx;
 
 // Sixteen pixels in registers: y holds the lumas of unit k (4 pixels) in
 // bytes 4k..4k+3, u and v the unit's chroma bytes in 32-bit lane k.
@@ -20,7 +19,7 @@ __m128i widen_bytes_to_dwords(__m128i b) {
 struct planar_in {
     const uint8_t *y, *v, *u;
     units16 get(int32_t k) const {
-        return {ld16(y + k), widen_bytes_to_dwords(ld4(u + k / 4)), widen_bytes_to_dwords(ld4(v + k / 4))};
+        return {load16(y + k), widen_bytes_to_dwords(load4(u + k / 4)), widen_bytes_to_dwords(load4(v + k / 4))};
     }
 };
 template <class St>
@@ -29,15 +28,15 @@ struct planar_out {
     void put(int32_t k, const units16& x) const {
         St::put(y + k, x.y);
         const __m128i c = _mm_packus_epi16(_mm_packs_epi32(x.u, x.v), _mm_setzero_si128());
-        st4(u + k / 4, c);
-        st4(v + k / 4, _mm_srli_si128(c, 4));
+        store4(u + k / 4, c);
+        store4(v + k / 4, _mm_srli_si128(c, 4));
     }
 };
 
 struct cljr_in {
     const uint8_t* s;
     units16 get(int32_t k) const {
-        const __m128i w = ld16(s + k);
+        const __m128i w = load16(s + k);
         const __m128i y0 = _mm_and_si128(_mm_srli_epi32(w, 9), _mm_set1_epi32(0xF8));
         const __m128i y1 = _mm_and_si128(_mm_srli_epi32(w, 6), _mm_set1_epi32(0xF800));
         const __m128i y2 = _mm_and_si128(_mm_srli_epi32(w, 3), _mm_set1_epi32(0xF80000));
@@ -68,8 +67,8 @@ struct y41p_in {
     const uint8_t* s;
     units16 get(int32_t k) const {
         const uint8_t* g = s + k / 2 * 3;
-        const __m128i l = _mm_unpacklo_epi64(ld8(g), ld8(g + 12));  // U0 Y0 V0 Y1 U4 Y2 V4 Y3 x2
-        const __m128i h = _mm_unpacklo_epi32(ld4(g + 8), ld4(g + 20));  // Y4..Y7 x2
+        const __m128i l = _mm_unpacklo_epi64(load8(g), load8(g + 12));  // U0 Y0 V0 Y1 U4 Y2 V4 Y3 x2
+        const __m128i h = _mm_unpacklo_epi32(load4(g + 8), load4(g + 20));  // Y4..Y7 x2
         const __m128i ylo = _mm_srli_epi16(l, 8);
         const __m128i y = _mm_unpacklo_epi32(_mm_packus_epi16(ylo, ylo), h);
         const __m128i c = _mm_and_si128(l, _mm_set1_epi16(0x00FF));  // (U, V) word pair per unit
@@ -84,10 +83,10 @@ struct y41p_out {
         const __m128i c = _mm_packus_epi16(uv, uv);                   // U0 V0 U4 V4 per group
         const __m128i y = _mm_shuffle_epi32(x.y, _MM_SHUFFLE(3, 1, 2, 0));  // first halves, then second
         const __m128i lo = _mm_unpacklo_epi8(c, y);
-        st8(g, lo);
-        st4(g + 8, _mm_srli_si128(y, 8));
-        st8(g + 12, _mm_srli_si128(lo, 8));
-        st4(g + 20, _mm_srli_si128(y, 12));
+        store8(g, lo);
+        store4(g + 8, _mm_srli_si128(y, 8));
+        store8(g + 12, _mm_srli_si128(lo, 8));
+        store4(g + 20, _mm_srli_si128(y, 12));
     }
 };
 
@@ -100,25 +99,25 @@ void run(const In& in, const Out& out, int32_t n) {
 
 void qlx_repack_y41p_to_411p_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,
                                  const void*) {
-    run(y41p_in{s}, planar_out<plain>{y, v, u}, n);
+    run(y41p_in{s}, planar_out<store<false>>{y, v, u}, n);
 }
 void qlx_repack_y41p_to_411p_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,
                                     int32_t n, const void*) {
-    run(y41p_in{s}, planar_out<nt>{y, v, u}, n);
+    run(y41p_in{s}, planar_out<store<true>>{y, v, u}, n);
 }
 void qlx_repack_cljr_to_411p_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,
                                  const void*) {
-    run(cljr_in{s}, planar_out<plain>{y, v, u}, n);
+    run(cljr_in{s}, planar_out<store<false>>{y, v, u}, n);
 }
 void qlx_repack_cljr_to_411p_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,
                                     int32_t n, const void*) {
-    run(cljr_in{s}, planar_out<nt>{y, v, u}, n);
+    run(cljr_in{s}, planar_out<store<true>>{y, v, u}, n);
 }
 void qlx_repack_y41p_to_cljr_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
-    run(y41p_in{s}, cljr_out<plain>{d}, n);
+    run(y41p_in{s}, cljr_out<store<false>>{d}, n);
 }
 void qlx_repack_y41p_to_cljr_sse_nt(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
-    run(y41p_in{s}, cljr_out<nt>{d}, n);
+    run(y41p_in{s}, cljr_out<store<true>>{d}, n);
 }
 void qlx_repack_cljr_to_y41p_sse(uint8_t* d, const uint8_t* s, int32_t n, const void*) {
     run(cljr_in{s}, y41p_out{d}, n);
@@ -129,11 +128,11 @@ void qlx_repack_411p_to_y41p_sse(uint8_t* d, const uint8_t* y, const uint8_t* v,
 }
 void qlx_repack_411p_to_cljr_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,
                                  int32_t n, const void*) {
-    run(planar_in{y, v, u}, cljr_out<plain>{d}, n);
+    run(planar_in{y, v, u}, cljr_out<store<false>>{d}, n);
 }
 void qlx_repack_411p_to_cljr_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,
                                     const uint8_t* u, int32_t n, const void*) {
-    run(planar_in{y, v, u}, cljr_out<nt>{d}, n);
+    run(planar_in{y, v, u}, cljr_out<store<true>>{d}, n);
 }
 
 }  // namespace qlx::sse

@@ -1,10 +1,9 @@
 #include "kernels/repack/yuv422_10_16.h"
-#include "kernels/repack/yuv_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
 
-using namespace yuvx;
 
 // Word shuffle that brings the two lumas of every pixel pair to the front
 // of its 64-bit half, followed by the two chroma words.
@@ -20,12 +19,12 @@ template <bool ChromaFirst, class St>
 void split(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n, int shift) {
     const __m128i cnt = _mm_cvtsi32_si128(shift);
     for (; n > 0; n -= 8, s += 32, y += 16, u += 8, v += 8) {
-        const __m128i a = luma_front<ChromaFirst>(_mm_srl_epi16(ld16(s), cnt));
-        const __m128i b = luma_front<ChromaFirst>(_mm_srl_epi16(ld16(s + 16), cnt));
+        const __m128i a = luma_front<ChromaFirst>(_mm_srl_epi16(load16(s), cnt));
+        const __m128i b = luma_front<ChromaFirst>(_mm_srl_epi16(load16(s + 16), cnt));
         St::put(y, _mm_unpacklo_epi64(a, b));
         const __m128i c = luma_front<false>(_mm_unpackhi_epi64(a, b));  // U0 U1 U2 U3 V0 V1 V2 V3
-        st8(u, c);
-        st8(v, _mm_srli_si128(c, 8));
+        store8(u, c);
+        store8(v, _mm_srli_si128(c, 8));
     }
 }
 
@@ -34,8 +33,8 @@ template <bool ChromaFirst, class St>
 void merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u, int32_t n, int shift) {
     const __m128i cnt = _mm_cvtsi32_si128(shift);
     for (; n > 0; n -= 8, d += 32, y += 16, u += 8, v += 8) {
-        const __m128i yy = _mm_sll_epi16(ld16(y), cnt);
-        const __m128i uv = _mm_sll_epi16(_mm_unpacklo_epi16(ld8(u), ld8(v)), cnt);
+        const __m128i yy = _mm_sll_epi16(load16(y), cnt);
+        const __m128i uv = _mm_sll_epi16(_mm_unpacklo_epi16(load8(u), load8(v)), cnt);
         St::put(d, ChromaFirst ? _mm_unpacklo_epi16(uv, yy) : _mm_unpacklo_epi16(yy, uv));
         St::put(d + 16, ChromaFirst ? _mm_unpackhi_epi16(uv, yy) : _mm_unpackhi_epi16(yy, uv));
     }
@@ -45,19 +44,19 @@ void merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u, int
 
 void qlx_repack_y216_to_w216_shr_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* src,
                                      int32_t n, int shift) {
-    split<false, plain>(y, v, u, src, n, shift);
+    split<false, store<false>>(y, v, u, src, n, shift);
 }
 void qlx_repack_y216_to_w216_shr_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* src,
                                         int32_t n, int shift) {
-    split<false, nt>(y, v, u, src, n, shift);
+    split<false, store<true>>(y, v, u, src, n, shift);
 }
 void qlx_repack_w216_to_y216_shl_sse(uint8_t* dst, const uint8_t* y, const uint8_t* v,
                                      const uint8_t* u, int32_t n, int shift) {
-    merge<false, plain>(dst, y, v, u, n, shift);
+    merge<false, store<false>>(dst, y, v, u, n, shift);
 }
 void qlx_repack_w216_to_y216_shl_sse_nt(uint8_t* dst, const uint8_t* y, const uint8_t* v,
                                         const uint8_t* u, int32_t n, int shift) {
-    merge<false, nt>(dst, y, v, u, n, shift);
+    merge<false, store<true>>(dst, y, v, u, n, shift);
 }
 
 void qlx_repack_y210_to_w210_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,
@@ -95,19 +94,19 @@ void qlx_repack_w216_to_y216_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t*
 
 void qlx_repack_v216_to_w216_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,
                                  const void*) {
-    split<true, plain>(y, v, u, s, n, 0);
+    split<true, store<false>>(y, v, u, s, n, 0);
 }
 void qlx_repack_v216_to_w216_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,
                                     int32_t n, const void*) {
-    split<true, nt>(y, v, u, s, n, 0);
+    split<true, store<true>>(y, v, u, s, n, 0);
 }
 void qlx_repack_w216_to_v216_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,
                                  int32_t n, const void*) {
-    merge<true, plain>(d, y, v, u, n, 0);
+    merge<true, store<false>>(d, y, v, u, n, 0);
 }
 void qlx_repack_w216_to_v216_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,
                                     const uint8_t* u, int32_t n, const void*) {
-    merge<true, nt>(d, y, v, u, n, 0);
+    merge<true, store<true>>(d, y, v, u, n, 0);
 }
 
 }  // namespace qlx::sse

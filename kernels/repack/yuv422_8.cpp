@@ -1,7 +1,7 @@
 #include "kernels/repack/yuv422_8.h"
 
 #include "core/kernel_table/kernel_families.h"
-#include "kernels/repack/yuv_register.h"
+#include "core/kernel_table/kernel_register.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -103,7 +103,7 @@ void qlx_repack_yv16_to_vyuy_c(uint8_t* d, const uint8_t* y, const uint8_t* v, c
 void qlx_register_yuv422_8_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
     auto pk = [&](int a, int b, qlx_yuv_kernel_1_1* c, qlx_yuv_kernel_1_1* s, qlx_yuv_kernel_1_1* s_nt) {
-        qlx_put_yuv_entry(t, a, b, c, 2, qlx_yuv_simd(s, s_nt, 8));
+        qlx_put_direct(qlx_grid_entry(t, a, b), {qlx_slot(c, 2), qlx_slot(s, s_nt, 8)});
     };
     pk(QLX_FORMAT_UYVY, QLX_FORMAT_YUY2, qlx_repack_uyvy_to_yuy2_c, qlx_repack_uyvy_to_yuy2_sse,
        qlx_repack_uyvy_to_yuy2_sse_nt);
@@ -131,7 +131,7 @@ void qlx_register_yuv422_8_kernels(qlx_kernel_entry_t* t) {
        qlx_repack_vyuy_to_yvyu_sse_nt);
 
     auto to_pl = [&](int a, qlx_yuv_kernel_1_3* c, qlx_yuv_kernel_1_3* s) {
-        qlx_put_yuv_entry(t, a, QLX_FORMAT_YV16, c, 2, qlx_yuv_simd(s, s, 8));
+        qlx_put_direct(qlx_grid_entry(t, a, QLX_FORMAT_YV16), {qlx_slot(c, 2), qlx_slot(s, s, 8)});
     };
     to_pl(QLX_FORMAT_YUY2, qlx_repack_yuy2_to_yv16_c, qlx_repack_yuy2_to_yv16_sse);
     to_pl(QLX_FORMAT_UYVY, qlx_repack_uyvy_to_yv16_c, qlx_repack_uyvy_to_yv16_sse);
@@ -139,7 +139,7 @@ void qlx_register_yuv422_8_kernels(qlx_kernel_entry_t* t) {
     to_pl(QLX_FORMAT_VYUY, qlx_repack_vyuy_to_yv16_c, qlx_repack_vyuy_to_yv16_sse);
 
     auto from_pl = [&](int b, qlx_yuv_kernel_3_1* c, qlx_yuv_kernel_3_1* s, qlx_yuv_kernel_3_1* s_nt) {
-        qlx_put_yuv_entry(t, QLX_FORMAT_YV16, b, c, 2, qlx_yuv_simd(s, s_nt, 8));
+        qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV16, b), {qlx_slot(c, 2), qlx_slot(s, s_nt, 8)});
     };
     from_pl(QLX_FORMAT_YUY2, qlx_repack_yv16_to_yuy2_c, qlx_repack_yv16_to_yuy2_sse,
             qlx_repack_yv16_to_yuy2_sse_nt);

@@ -3,18 +3,13 @@
 #include <cstring>
 
 #include "core/kernel_table/kernel_families.h"
-#include "kernels/repack/yuv_register.h"
+#include "core/kernel_table/kernel_register.h"
+#include "kernels/sample_io.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
-using yuvp::get;
-using yuvp::ld16;
-using yuvp::put;
-using yuvp::ld32;
-using yuvp::st16;
-using yuvp::st32;
 
 // Sample places of Y, V, U and A inside one packed pixel of four samples of
 // `bytes` bytes each.
@@ -33,10 +28,10 @@ void to_planar(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s,
     constexpr int B = L.bytes;
     for (int32_t i = 0; i < n; ++i) {
         const intptr_t p = 4 * intptr_t(i);
-        put<B>(y, i, get<B>(s, p + L.y));
-        put<B>(v, i, get<B>(s, p + L.v));
-        put<B>(u, i, get<B>(s, p + L.u));
-        if (a) put<B>(a, i, get<B>(s, p + L.a));
+        store_code<B>(y, i, load_code<B>(s, p + L.y));
+        store_code<B>(v, i, load_code<B>(s, p + L.v));
+        store_code<B>(u, i, load_code<B>(s, p + L.u));
+        if (a) store_code<B>(a, i, load_code<B>(s, p + L.a));
     }
 }
 
@@ -48,20 +43,20 @@ void from_planar(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* 
     constexpr uint32_t opaque = B == 1 ? 0xFF : 0xFFFF;
     for (int32_t i = 0; i < n; ++i) {
         const intptr_t p = 4 * intptr_t(i);
-        put<B>(d, p + L.y, get<B>(y, i));
-        put<B>(d, p + L.v, get<B>(v, i));
-        put<B>(d, p + L.u, get<B>(u, i));
-        put<B>(d, p + L.a, a ? get<B>(a, i) : opaque);
+        store_code<B>(d, p + L.y, load_code<B>(y, i));
+        store_code<B>(d, p + L.v, load_code<B>(v, i));
+        store_code<B>(d, p + L.u, load_code<B>(u, i));
+        store_code<B>(d, p + L.a, a ? load_code<B>(a, i) : opaque);
     }
 }
 
 void y410_split(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t w = ld32(s, i);
-        st16(u, i, w & 0x3FF);
-        st16(y, i, (w >> 10) & 0x3FF);
-        st16(v, i, (w >> 20) & 0x3FF);
-        if (a) st16(a, i, (w >> 30) * 341);
+        const uint32_t w = load_word32(s, i);
+        store_word16(u, i, w & 0x3FF);
+        store_word16(y, i, (w >> 10) & 0x3FF);
+        store_word16(v, i, (w >> 20) & 0x3FF);
+        if (a) store_word16(a, i, (w >> 30) * 341);
     }
 }
 
@@ -69,9 +64,10 @@ void y410_merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u
                 int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         // The nearest of the four alpha codes 0, 341, 682, 1023.
-        const uint32_t alpha = a ? (uint32_t(ld16(a, i)) + 170) / 341 : 3;
-        st32(d, i, uint32_t(ld16(u, i)) | uint32_t(ld16(y, i)) << 10 | uint32_t(ld16(v, i)) << 20 |
-                       alpha << 30);
+        const uint32_t alpha = a ? (uint32_t(load_word16(a, i)) + 170) / 341 : 3;
+        store_word32(d, i,
+                     uint32_t(load_word16(u, i)) | uint32_t(load_word16(y, i)) << 10 |
+                         uint32_t(load_word16(v, i)) << 20 | alpha << 30);
     }
 }
 
@@ -79,7 +75,7 @@ template <int Depth>
 void luma_to_444(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n) {
     if (n <= 0) return;
     std::memcpy(y, s, 2 * size_t(n));
-    for (int32_t i = 0; i < n; ++i) st16(u, i, 1u << (Depth - 1));
+    for (int32_t i = 0; i < n; ++i) store_word16(u, i, 1u << (Depth - 1));
     std::memcpy(v, u, 2 * size_t(n));
 }
 
@@ -185,41 +181,57 @@ void qlx_repack_w4nn_to_ynn_c(uint8_t* d, const uint8_t* y, const uint8_t*, cons
 
 void qlx_register_yuv444_kernels(qlx_kernel_entry_t* t) {
     using namespace sse;
-    qlx_put_yuv_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_YV24, qlx_repack_ayuv_to_yv24_c, 1,
-                      qlx_yuv_simd(qlx_repack_ayuv_to_yv24_sse, qlx_repack_ayuv_to_yv24_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8, qlx_repack_ayuv_to_plyuva8_c, 1,
-                      qlx_yuv_simd(qlx_repack_ayuv_to_plyuva8_sse, qlx_repack_ayuv_to_plyuva8_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_YV24, qlx_repack_vuya_to_yv24_c, 1,
-                      qlx_yuv_simd(qlx_repack_vuya_to_yv24_sse, qlx_repack_vuya_to_yv24_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8, qlx_repack_vuya_to_plyuva8_c, 1,
-                      qlx_yuv_simd(qlx_repack_vuya_to_plyuva8_sse, qlx_repack_vuya_to_plyuva8_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_AYUV, qlx_repack_yv24_to_ayuv_c, 1,
-                      qlx_yuv_simd(qlx_repack_yv24_to_ayuv_sse, qlx_repack_yv24_to_ayuv_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_VUYA, qlx_repack_yv24_to_vuya_c, 1,
-                      qlx_yuv_simd(qlx_repack_yv24_to_vuya_sse, qlx_repack_yv24_to_vuya_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_AYUV, qlx_repack_plyuva8_to_ayuv_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva8_to_ayuv_sse, qlx_repack_plyuva8_to_ayuv_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_VUYA, qlx_repack_plyuva8_to_vuya_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva8_to_vuya_sse, qlx_repack_plyuva8_to_vuya_sse_nt, 16));
-    qlx_put_yuv_entry(t, QLX_FORMAT_GRAY, QLX_FORMAT_YV24, qlx_repack_gray_to_yv24_c, 1);
-    qlx_put_yuv_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_GRAY, qlx_repack_yv24_to_gray_c, 1);
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_YV24),
+                   {qlx_slot(qlx_repack_ayuv_to_yv24_c, 1),
+                    qlx_slot(qlx_repack_ayuv_to_yv24_sse, qlx_repack_ayuv_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_AYUV, QLX_FORMAT_PLYUVA8),
+                   {qlx_slot(qlx_repack_ayuv_to_plyuva8_c, 1),
+                    qlx_slot(qlx_repack_ayuv_to_plyuva8_sse, qlx_repack_ayuv_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_YV24),
+                   {qlx_slot(qlx_repack_vuya_to_yv24_c, 1),
+                    qlx_slot(qlx_repack_vuya_to_yv24_sse, qlx_repack_vuya_to_yv24_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_VUYA, QLX_FORMAT_PLYUVA8),
+                   {qlx_slot(qlx_repack_vuya_to_plyuva8_c, 1),
+                    qlx_slot(qlx_repack_vuya_to_plyuva8_sse, qlx_repack_vuya_to_plyuva8_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_AYUV),
+                   {qlx_slot(qlx_repack_yv24_to_ayuv_c, 1),
+                    qlx_slot(qlx_repack_yv24_to_ayuv_sse, qlx_repack_yv24_to_ayuv_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_VUYA),
+                   {qlx_slot(qlx_repack_yv24_to_vuya_c, 1),
+                    qlx_slot(qlx_repack_yv24_to_vuya_sse, qlx_repack_yv24_to_vuya_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_AYUV),
+                   {qlx_slot(qlx_repack_plyuva8_to_ayuv_c, 1),
+                    qlx_slot(qlx_repack_plyuva8_to_ayuv_sse, qlx_repack_plyuva8_to_ayuv_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_VUYA),
+                   {qlx_slot(qlx_repack_plyuva8_to_vuya_c, 1),
+                    qlx_slot(qlx_repack_plyuva8_to_vuya_sse, qlx_repack_plyuva8_to_vuya_sse_nt, 16)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_GRAY, QLX_FORMAT_YV24), {qlx_slot(qlx_repack_gray_to_yv24_c, 1)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_YV24, QLX_FORMAT_GRAY), {qlx_slot(qlx_repack_yv24_to_gray_c, 1)});
 
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_W410, qlx_repack_y410_to_w410_c, 1,
-                      qlx_yuv_simd(qlx_repack_y410_to_w410_sse, qlx_repack_y410_to_w410_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10, qlx_repack_y410_to_plyuva10_c, 1,
-                      qlx_yuv_simd(qlx_repack_y410_to_plyuva10_sse, qlx_repack_y410_to_plyuva10_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_W416, qlx_repack_y416_to_w416_c, 1,
-                      qlx_yuv_simd(qlx_repack_y416_to_w416_sse, qlx_repack_y416_to_w416_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16, qlx_repack_y416_to_plyuva16_c, 1,
-                      qlx_yuv_simd(qlx_repack_y416_to_plyuva16_sse, qlx_repack_y416_to_plyuva16_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W410, QLX_FORMAT_Y410, qlx_repack_w410_to_y410_c, 1,
-                      qlx_yuv_simd(qlx_repack_w410_to_y410_sse, qlx_repack_w410_to_y410_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_Y410, qlx_repack_plyuva10_to_y410_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva10_to_y410_sse, qlx_repack_plyuva10_to_y410_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_W416, QLX_FORMAT_Y416, qlx_repack_w416_to_y416_c, 1,
-                      qlx_yuv_simd(qlx_repack_w416_to_y416_sse, qlx_repack_w416_to_y416_sse_nt, 8));
-    qlx_put_yuv_entry(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_Y416, qlx_repack_plyuva16_to_y416_c, 1,
-                      qlx_yuv_simd(qlx_repack_plyuva16_to_y416_sse, qlx_repack_plyuva16_to_y416_sse_nt, 8));
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_W410),
+                   {qlx_slot(qlx_repack_y410_to_w410_c, 1),
+                    qlx_slot(qlx_repack_y410_to_w410_sse, qlx_repack_y410_to_w410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y410, QLX_FORMAT_PLYUVA10),
+                   {qlx_slot(qlx_repack_y410_to_plyuva10_c, 1),
+                    qlx_slot(qlx_repack_y410_to_plyuva10_sse, qlx_repack_y410_to_plyuva10_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_W416),
+                   {qlx_slot(qlx_repack_y416_to_w416_c, 1),
+                    qlx_slot(qlx_repack_y416_to_w416_sse, qlx_repack_y416_to_w416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_Y416, QLX_FORMAT_PLYUVA16),
+                   {qlx_slot(qlx_repack_y416_to_plyuva16_c, 1),
+                    qlx_slot(qlx_repack_y416_to_plyuva16_sse, qlx_repack_y416_to_plyuva16_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W410, QLX_FORMAT_Y410),
+                   {qlx_slot(qlx_repack_w410_to_y410_c, 1),
+                    qlx_slot(qlx_repack_w410_to_y410_sse, qlx_repack_w410_to_y410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_Y410),
+                   {qlx_slot(qlx_repack_plyuva10_to_y410_c, 1),
+                    qlx_slot(qlx_repack_plyuva10_to_y410_sse, qlx_repack_plyuva10_to_y410_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_W416, QLX_FORMAT_Y416),
+                   {qlx_slot(qlx_repack_w416_to_y416_c, 1),
+                    qlx_slot(qlx_repack_w416_to_y416_sse, qlx_repack_w416_to_y416_sse_nt, 8)});
+    qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_Y416),
+                   {qlx_slot(qlx_repack_plyuva16_to_y416_c, 1),
+                    qlx_slot(qlx_repack_plyuva16_to_y416_sse, qlx_repack_plyuva16_to_y416_sse_nt, 8)});
 
     struct luma {
         int y, w;
@@ -236,8 +248,8 @@ void qlx_register_yuv444_kernels(qlx_kernel_entry_t* t) {
         {QLX_FORMAT_Y16, QLX_FORMAT_W416, qlx_repack_y16_to_w416_c},
     };
     for (const luma& l : series) {
-        qlx_put_yuv_entry(t, l.y, l.w, l.up, 1);
-        qlx_put_yuv_entry(t, l.w, l.y, qlx_repack_w4nn_to_ynn_c, 1);
+        qlx_put_direct(qlx_grid_entry(t, l.y, l.w), {qlx_slot(l.up, 1)});
+        qlx_put_direct(qlx_grid_entry(t, l.w, l.y), {qlx_slot(qlx_repack_w4nn_to_ynn_c, 1)});
     }
 }
 

@@ -1,10 +1,9 @@
 #include "kernels/repack/yuv444.h"
-#include "kernels/repack/yuv_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
 
-using namespace yuvx;
 
 // Sample places of Y, V, U and A inside a packed pixel, and the sample size.
 struct pk {
@@ -27,7 +26,7 @@ __m128i sort_ctrl() {
         for (int p = 0; p < per_lane; ++p)
             for (int b = 0; b < L.bytes; ++b)
                 c[4 * k + p * L.bytes + b] = int8_t(p * 4 * L.bytes + comp[k] * L.bytes + b);
-    return ctrl(c);
+    return shuffle_ctrl(c);
 }
 
 // Packed -> planar, 64 source bytes per iteration: sort each block, then
@@ -38,8 +37,8 @@ void to_planar(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s,
     const __m128i k = sort_ctrl<L>();
     constexpr int px = 16 / L.bytes;  // pixels per iteration
     for (; n > 0; n -= px, s += 64, y += 16, v += 16, u += 16) {
-        const __m128i r0 = _mm_shuffle_epi8(ld16(s), k), r1 = _mm_shuffle_epi8(ld16(s + 16), k);
-        const __m128i r2 = _mm_shuffle_epi8(ld16(s + 32), k), r3 = _mm_shuffle_epi8(ld16(s + 48), k);
+        const __m128i r0 = _mm_shuffle_epi8(load16(s), k), r1 = _mm_shuffle_epi8(load16(s + 16), k);
+        const __m128i r2 = _mm_shuffle_epi8(load16(s + 32), k), r3 = _mm_shuffle_epi8(load16(s + 48), k);
         const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
         const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
         St::put(y, _mm_unpacklo_epi64(t0, t2));
@@ -61,10 +60,10 @@ void from_planar(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* 
     const __m128i opaque = _mm_set1_epi8(-1);
     for (; n > 0; n -= px, d += 64, y += 16, v += 16, u += 16) {
         __m128i c[4];
-        c[L.y] = ld16(y);
-        c[L.v] = ld16(v);
-        c[L.u] = ld16(u);
-        c[L.a] = a ? ld16(a) : opaque;
+        c[L.y] = load16(y);
+        c[L.v] = load16(v);
+        c[L.u] = load16(u);
+        c[L.a] = a ? load16(a) : opaque;
         if (a) a += 16;
         __m128i p01l, p01h, p23l, p23h;
         if constexpr (L.bytes == 1) {
@@ -90,7 +89,7 @@ template <class St>
 void y410_split(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s, int32_t n) {
     const __m128i m = _mm_set1_epi32(0x3FF);
     for (; n > 0; n -= 8, s += 32, y += 16, v += 16, u += 16) {
-        const __m128i w0 = ld16(s), w1 = ld16(s + 16);
+        const __m128i w0 = load16(s), w1 = load16(s + 16);
         St::put(u, _mm_packus_epi32(_mm_and_si128(w0, m), _mm_and_si128(w1, m)));
         St::put(y, _mm_packus_epi32(_mm_and_si128(_mm_srli_epi32(w0, 10), m),
                                     _mm_and_si128(_mm_srli_epi32(w1, 10), m)));
@@ -111,11 +110,11 @@ void y410_merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u
                 int32_t n) {
     const __m128i z = _mm_setzero_si128();
     for (; n > 0; n -= 8, d += 32, y += 16, v += 16, u += 16) {
-        const __m128i yy = ld16(y), vv = ld16(v), uu = ld16(u);
+        const __m128i yy = load16(y), vv = load16(v), uu = load16(u);
         __m128i al = _mm_set1_epi32(int32_t(3u << 30)), ah = al;
         if (a) {
             const __m128i code = _mm_srli_epi16(
-                _mm_mullo_epi16(_mm_add_epi16(ld16(a), _mm_set1_epi16(171)), _mm_set1_epi16(3)), 10);
+                _mm_mullo_epi16(_mm_add_epi16(load16(a), _mm_set1_epi16(171)), _mm_set1_epi16(3)), 10);
             al = _mm_slli_epi32(_mm_unpacklo_epi16(code, z), 30);
             ah = _mm_slli_epi32(_mm_unpackhi_epi16(code, z), 30);
             a += 16;
@@ -136,40 +135,40 @@ void y410_merge(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u
 #define QLX_TO_PLANAR3(a_, b_, L)                                                                 \
     void qlx_repack_##a_##_to_##b_##_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,   \
                                          int32_t n, const void*) {                               \
-        to_planar<L, plain>(y, v, u, nullptr, s, n);                                              \
+        to_planar<L, store<false>>(y, v, u, nullptr, s, n);                                              \
     }                                                                                             \
     void qlx_repack_##a_##_to_##b_##_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,\
                                             int32_t n, const void*) {                            \
-        to_planar<L, nt>(y, v, u, nullptr, s, n);                                                 \
+        to_planar<L, store<true>>(y, v, u, nullptr, s, n);                                                 \
     }
 #define QLX_TO_PLANAR4(a_, b_, L)                                                                 \
     void qlx_repack_##a_##_to_##b_##_sse(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a,         \
                                          const uint8_t* s, int32_t n, const void*) {             \
-        to_planar<L, plain>(y, v, u, a, s, n);                                                    \
+        to_planar<L, store<false>>(y, v, u, a, s, n);                                                    \
     }                                                                                             \
     void qlx_repack_##a_##_to_##b_##_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a,      \
                                             const uint8_t* s, int32_t n, const void*) {          \
-        to_planar<L, nt>(y, v, u, a, s, n);                                                       \
+        to_planar<L, store<true>>(y, v, u, a, s, n);                                                       \
     }
 #define QLX_FROM_PLANAR3(a_, b_, L)                                                               \
     void qlx_repack_##a_##_to_##b_##_sse(uint8_t* d, const uint8_t* y, const uint8_t* v,         \
                                          const uint8_t* u, int32_t n, const void*) {             \
-        from_planar<L, plain>(d, y, v, u, nullptr, n);                                            \
+        from_planar<L, store<false>>(d, y, v, u, nullptr, n);                                            \
     }                                                                                             \
     void qlx_repack_##a_##_to_##b_##_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,      \
                                             const uint8_t* u, int32_t n, const void*) {          \
-        from_planar<L, nt>(d, y, v, u, nullptr, n);                                               \
+        from_planar<L, store<true>>(d, y, v, u, nullptr, n);                                               \
     }
 #define QLX_FROM_PLANAR4(a_, b_, L)                                                               \
     void qlx_repack_##a_##_to_##b_##_sse(uint8_t* d, const uint8_t* y, const uint8_t* v,         \
                                          const uint8_t* u, const uint8_t* a, int32_t n,          \
                                          const void*) {                                          \
-        from_planar<L, plain>(d, y, v, u, a, n);                                                  \
+        from_planar<L, store<false>>(d, y, v, u, a, n);                                                  \
     }                                                                                             \
     void qlx_repack_##a_##_to_##b_##_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,      \
                                             const uint8_t* u, const uint8_t* a, int32_t n,       \
                                             const void*) {                                       \
-        from_planar<L, nt>(d, y, v, u, a, n);                                                     \
+        from_planar<L, store<true>>(d, y, v, u, a, n);                                                     \
     }
 QLX_TO_PLANAR3(ayuv, yv24, L_AYUV)
 QLX_TO_PLANAR3(vuya, yv24, L_VUYA)
@@ -190,36 +189,36 @@ QLX_FROM_PLANAR4(plyuva16, y416, L_Y416)
 
 void qlx_repack_y410_to_w410_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,
                                  const void*) {
-    y410_split<plain>(y, v, u, nullptr, s, n);
+    y410_split<store<false>>(y, v, u, nullptr, s, n);
 }
 void qlx_repack_y410_to_w410_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s,
                                     int32_t n, const void*) {
-    y410_split<nt>(y, v, u, nullptr, s, n);
+    y410_split<store<true>>(y, v, u, nullptr, s, n);
 }
 void qlx_repack_y410_to_plyuva10_sse(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a,
                                      const uint8_t* s, int32_t n, const void*) {
-    y410_split<plain>(y, v, u, a, s, n);
+    y410_split<store<false>>(y, v, u, a, s, n);
 }
 void qlx_repack_y410_to_plyuva10_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a,
                                         const uint8_t* s, int32_t n, const void*) {
-    y410_split<nt>(y, v, u, a, s, n);
+    y410_split<store<true>>(y, v, u, a, s, n);
 }
 void qlx_repack_w410_to_y410_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,
                                  int32_t n, const void*) {
-    y410_merge<plain>(d, y, v, u, nullptr, n);
+    y410_merge<store<false>>(d, y, v, u, nullptr, n);
 }
 void qlx_repack_w410_to_y410_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,
                                     const uint8_t* u, int32_t n, const void*) {
-    y410_merge<nt>(d, y, v, u, nullptr, n);
+    y410_merge<store<true>>(d, y, v, u, nullptr, n);
 }
 void qlx_repack_plyuva10_to_y410_sse(uint8_t* d, const uint8_t* y, const uint8_t* v,
                                      const uint8_t* u, const uint8_t* a, int32_t n, const void*) {
-    y410_merge<plain>(d, y, v, u, a, n);
+    y410_merge<store<false>>(d, y, v, u, a, n);
 }
 void qlx_repack_plyuva10_to_y410_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v,
                                         const uint8_t* u, const uint8_t* a, int32_t n,
                                         const void*) {
-    y410_merge<nt>(d, y, v, u, a, n);
+    y410_merge<store<true>>(d, y, v, u, a, n);
 }
 
 }  // namespace qlx::sse

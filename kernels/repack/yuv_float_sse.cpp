@@ -1,11 +1,10 @@
 #include "kernels/repack/max_code_params.h"
 #include "kernels/repack/yuv_float.h"
-#include "kernels/repack/yuv_sse_util.h"
+#include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse {
 namespace {
 
-using namespace yuvx;
 
 int32_t block_max(const void* rec) {
     int32_t m;
@@ -13,15 +12,13 @@ int32_t block_max(const void* rec) {
     return m;
 }
 
-inline const float* fp(const uint8_t* p) { return reinterpret_cast<const float*>(p); }
-
 // Four pixels of V U Y A floats -> one register per component.
 struct comps {
     __m128 v, u, y, a;
 };
 inline comps load4px(const uint8_t* s) {
-    __m128 r0 = _mm_loadu_ps(fp(s)), r1 = _mm_loadu_ps(fp(s + 16));
-    __m128 r2 = _mm_loadu_ps(fp(s + 32)), r3 = _mm_loadu_ps(fp(s + 48));
+    __m128 r0 = loadf(s), r1 = loadf(s + 16);
+    __m128 r2 = loadf(s + 32), r3 = loadf(s + 48);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return {r0, r1, r2, r3};
 }
@@ -113,11 +110,11 @@ void to_float(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u, 
     constexpr int px = 16 / Bytes, quads = px / 4;
     for (; n > 0; n -= px, d += 16 * px, y += 16, v += 16, u += 16) {
         __m128i yy[4], vv[4], uu[4], aa[4];
-        widen<Bytes>(ld16(y), yy);
-        widen<Bytes>(ld16(v), vv);
-        widen<Bytes>(ld16(u), uu);
+        widen<Bytes>(load16(y), yy);
+        widen<Bytes>(load16(v), vv);
+        widen<Bytes>(load16(u), uu);
         if (a) {
-            widen<Bytes>(ld16(a), aa);
+            widen<Bytes>(load16(a), aa);
             a += 16;
         }
         for (int q = 0; q < quads; ++q)
@@ -131,38 +128,38 @@ void to_float(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u, 
 #define QLX_FROM_F3(name, B)                                                                   \
     void name##_sse(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,          \
                     const void* rec) {                                                         \
-        from_float<B, plain>(y, v, u, nullptr, s, n, rec);                                     \
+        from_float<B, store<false>>(y, v, u, nullptr, s, n, rec);                                     \
     }                                                                                          \
     void name##_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, const uint8_t* s, int32_t n,       \
                        const void* rec) {                                                      \
-        from_float<B, nt>(y, v, u, nullptr, s, n, rec);                                        \
+        from_float<B, store<true>>(y, v, u, nullptr, s, n, rec);                                        \
     }
 #define QLX_FROM_F4(name, B)                                                                   \
     void name##_sse(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s,         \
                     int32_t n, const void* rec) {                                              \
-        from_float<B, plain>(y, v, u, a, s, n, rec);                                           \
+        from_float<B, store<false>>(y, v, u, a, s, n, rec);                                           \
     }                                                                                          \
     void name##_sse_nt(uint8_t* y, uint8_t* v, uint8_t* u, uint8_t* a, const uint8_t* s,      \
                        int32_t n, const void* rec) {                                           \
-        from_float<B, nt>(y, v, u, a, s, n, rec);                                              \
+        from_float<B, store<true>>(y, v, u, a, s, n, rec);                                              \
     }
 #define QLX_TO_F3(name, B)                                                                     \
     void name##_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,         \
                     int32_t n, const void* rec) {                                              \
-        to_float<B, plain>(d, y, v, u, nullptr, n, rec);                                       \
+        to_float<B, store<false>>(d, y, v, u, nullptr, n, rec);                                       \
     }                                                                                          \
     void name##_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,      \
                        int32_t n, const void* rec) {                                           \
-        to_float<B, nt>(d, y, v, u, nullptr, n, rec);                                          \
+        to_float<B, store<true>>(d, y, v, u, nullptr, n, rec);                                          \
     }
 #define QLX_TO_F4(name, B)                                                                     \
     void name##_sse(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,         \
                     const uint8_t* a, int32_t n, const void* rec) {                            \
-        to_float<B, plain>(d, y, v, u, a, n, rec);                                             \
+        to_float<B, store<false>>(d, y, v, u, a, n, rec);                                             \
     }                                                                                          \
     void name##_sse_nt(uint8_t* d, const uint8_t* y, const uint8_t* v, const uint8_t* u,      \
                        const uint8_t* a, int32_t n, const void* rec) {                         \
-        to_float<B, nt>(d, y, v, u, a, n, rec);                                                \
+        to_float<B, store<true>>(d, y, v, u, a, n, rec);                                                \
     }
 QLX_FROM_F3(qlx_repack_vuya32f_to_yv24, 1)
 QLX_FROM_F4(qlx_repack_vuya32f_to_plyuva8, 1)

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 #include "tests/core/planning/plan_harness.h"
 
 namespace qlx_plan_test {

@@ -17,7 +17,7 @@
 #include "colorimetry/standard_colorimetry.h"
 #include "core/planning/format_desc.h"
 #include "stages/matrix3.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 #include "support/kernel_harness.h"
 #include "tests/colorimetry/matrix3_fixtures.h"
 

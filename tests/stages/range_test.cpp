@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/kernel_table/kernel_table.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 #include "tests/stages/stage_records.h"
 
 using namespace qlx;

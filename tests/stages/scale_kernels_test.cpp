@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "stages/hscale.h"
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 #include "stages/vscale.h"
 #include "tests/stages/scale_tables.h"
 

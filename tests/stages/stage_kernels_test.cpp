@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "stages/sample_io.h"
+#include "kernels/sample_io.h"
 #include "support/kernel_harness.h"
 #include "tests/stages/stage_records.h"
 

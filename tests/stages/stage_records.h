@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/kernel_table/kernel_table.h"
+#include "core/kernel_table/stage_entries.h"
 #include "core/planning/stage.h"
 #include "stages/chroma_request.h"
 #include "stages/hchroma.h"
@@ -27,7 +28,7 @@ inline const qlx_kernel_entry_t& stage_entry(int aux) {
         qlx_register_kernels(t);
         return t;
     }();
-    return *qlx_stage_entry(table, aux);
+    return *qlx_stage_entry(table, qlx_stage_entry_e(aux));
 }
 
 inline void* test_alloc(void*, uint64_t size, int32_t) { return std::malloc(size_t(size)); }

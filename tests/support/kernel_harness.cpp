@@ -14,6 +14,7 @@
 
 #include "core/planning/format_desc.h"
 #include "core/planning/format_registry.h"
+#include "core/planning/stage.h"
 #include "qlx.h"
 
 namespace qlx::test {
@@ -446,29 +447,32 @@ void call_kernel(qlx_kernel_fn fn, const KernelLayout& l, uint8_t* const* dst, c
 
 void run_row(const KernelCase& c, KernelTier tier, uint8_t* const* dst, const uint8_t* const* src, int32_t n,
              KernelVariant variant) {
-    const qlx_kernel_entry_t& e = kernel_entry(c.src, c.dst);
     const KernelLayout l = resolve_layout(c);
-    const qlx_kernel_slot_t& cs = kernel_slot(e, KernelTier::portable, variant);
-    int32_t simd_n = 0;
-    if (tier != KernelTier::portable && tier_available(tier)) {
-        const qlx_kernel_slot_t& ss = kernel_slot(e, tier, variant);
-        if (ss.fn != nullptr && ss.step > 0) {
-            simd_n = n - n % ss.step;
-            if (simd_n > 0) {
-                uintptr_t bits = 0;
-                for (int p = 0; p < l.dst_count; ++p) bits |= reinterpret_cast<uintptr_t>(dst[p]);
-                const qlx_kernel_fn fn = (bits & 31) == 0 && ss.fn_nt != nullptr ? ss.fn_nt : ss.fn;
-                call_kernel(fn, l, dst, src, simd_n, case_record(c, tier, variant));
-                _mm_sfence();
-            }
-        }
+    // The binding of the row driver splits the row: the tier's SIMD kernel
+    // on whole steps, the portable kernel on the rest.  Only the asked tier
+    // may run, as on a processor restricted to it.
+    qlx_kernel_args_t args{};
+    args.entry = &kernel_entry(c.src, c.dst);
+    args.width = n;
+    args.flags = variant == KernelVariant::fix ? KERNEL_FIXED : (variant == KernelVariant::flt ? KERNEL_FLOAT : 0u);
+    if (tier != KernelTier::sse || !tier_available(KernelTier::sse)) args.flags |= KERNEL_NO_SSE4;
+    if (tier != KernelTier::avx2 || !tier_available(KernelTier::avx2)) args.flags |= KERNEL_NO_AVX2;
+    qlx_stage_t st{};
+    if (qlx_stage_bind_kernels(&st, &args, nullptr, nullptr, 0) != QLX_STATUS_OK) return;
+    const int32_t simd_n = st.kernel == st.kernel_scalar ? 0 : int32_t(st.simd_job.count);
+    if (simd_n > 0) {
+        uintptr_t bits = 0;
+        for (int p = 0; p < l.dst_count; ++p) bits |= reinterpret_cast<uintptr_t>(dst[p]);
+        call_kernel((bits & 31) == 0 ? st.kernel : st.kernel_unaligned, l, dst, src, simd_n,
+                    case_record(c, tier, variant));
+        _mm_sfence();
     }
     if (n - simd_n > 0) {
         uint8_t* d[8] = {};
         const uint8_t* s[8] = {};
         for (int p = 0; p < l.dst_count; ++p) d[p] = dst[p] + plane_bytes(l.dst[p], simd_n);
         for (int p = 0; p < l.src_count; ++p) s[p] = src[p] + plane_bytes(l.src[p], simd_n);
-        call_kernel(cs.fn, l, d, s, n - simd_n, c.record_c);
+        call_kernel(st.kernel_scalar, l, d, s, n - simd_n, c.record_c);
     }
 }
 

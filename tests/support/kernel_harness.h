@@ -28,9 +28,10 @@
 //     rows at random offsets and rows that end or start at an inaccessible
 //     page (so reads past either end fault); bytes equal to the portable
 //     kernel's (or accepted by `accept` where the family allows differences);
-//   - the row driver's split, SIMD kernel on width - width % step and the
-//     portable kernel on the rest, against the portable kernel on the whole
-//     row, at every width of the portable sweep.
+//   - the row driver's split (the binding qlx_stage_bind_kernels: SIMD
+//     kernel on width - width % step, the portable kernel on the rest)
+//     against the portable kernel on the whole row, at every width of the
+//     portable sweep.
 // SIMD members the running processor lacks are skipped.
 //
 // Layouts: by default both sides are taken from qlx_describe_format (plane
@@ -44,9 +45,9 @@
 // `run_row` converts one row exactly as the row driver does and is meant for
 // round trips and known-value tests at kernel level.
 //
-// Not covered here: the end-to-end check that QLX_Transform gives the same
-// bytes with every tier mask and with one and many slices belongs to the
-// conversion tests once the driver and the colour-stage builder exist.
+// Not covered here: that QLX_Transform gives the same bytes with every tier
+// mask and with one and many slices; the conversion tests (tests/api) check
+// it end to end.
 #pragma once
 
 #include <gtest/gtest.h>

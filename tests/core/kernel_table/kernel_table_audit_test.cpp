@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/kernel_table/kernel_table.h"
+#include "core/kernel_table/stage_entries.h"
 #include "core/planning/copy_kernels.h"
 #include "qlx.h"
 #include "support/kernel_table_data.h"
@@ -147,7 +148,7 @@ TEST(KernelTableData, FakeTableFollowsTheList) {
     EXPECT_EQ(e.sse_fix.step, 8);
     EXPECT_EQ(e.sse_flt.step, 4);
     EXPECT_EQ(12 - 12 % e.sse_fix.step, 8);
-    EXPECT_EQ(qlx_stage_entry(table.get(), 44)->sse_flt.step, 8);
+    EXPECT_EQ(qlx_stage_entry(table.get(), qlx_stage_entry_e(44))->sse_flt.step, 8);
     EXPECT_EQ(qlx_grid_entry(table.get(), QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA)->float_only, 1);
     kt_reset_fake_calls();
     kt_slot_of(e, KT_SSE_FIX).fn_nt();

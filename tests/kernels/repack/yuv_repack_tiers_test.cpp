@@ -9,7 +9,7 @@
 
 #include "kernels/repack/max_code_params.h"
 #include "qlx.h"
-#include "tests/support/kernel_harness.h"
+#include "support/kernel_harness.h"
 
 using qlx::test::KernelCase;
 using qlx::test::KernelEntryTest;
