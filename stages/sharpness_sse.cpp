@@ -7,6 +7,7 @@
 // with ordinary stores, so one function serves both.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "stages/sharpness.h"
