@@ -84,6 +84,14 @@ void unpin_own_pool(qlx_master_t* m, bool& pinned) {
     if (--c.own_pool_users == 0) c.unpinned.notify_all();
 }
 
+// One more user of the handle's own pool (while an earlier one holds it).
+bool pin_own_pool(qlx_master_t* m) {
+    WorkerPoolControl& c = *m->pool_control;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.own_pool_users;
+    return true;
+}
+
 void unpin_task(qlx_master_t* m, AsyncTask* t) {
     bool pinned = t->pins_own_pool != 0;
     t->pins_own_pool = 0;
@@ -231,7 +239,13 @@ void InputQueue::Process() {
         // Submit may wait for a worker, and a worker finishing a slice
         // comes here.  Once submitted, neither the task nor the instance
         // is ours any more.
-        while (qlx_t* inst = StartNext()) qlx_submit_async_slices(inst);
+        // The task may finish inside the last Submit; a thread switching
+        // the handle to a host pool must not end the own pool under it.
+        while (qlx_t* inst = StartNext()) {
+            bool pinned = inst->current_task->pins_own_pool != 0 && pin_own_pool(master_);
+            qlx_submit_async_slices(inst);
+            unpin_own_pool(master_, pinned);
+        }
     }
     master_->output_queue->Flush();
     busy_.fetch_sub(1, std::memory_order_acq_rel);
