@@ -206,3 +206,37 @@ INSTANTIATE_TEST_SUITE_P(PoolsDepthsDeliveries, AsyncWaitingPools,
                          ::testing::Combine(::testing::Range(0, int(std::size(kPools))), ::testing::Bool(),
                                             ::testing::Bool(), ::testing::Range(1, 5)),
                          CaseName);
+
+// Each delivery submits the next request from inside the completion
+// callback, which runs on one of the pool's workers (inline: on the
+// submitting thread): a waiting Submit there needs another worker.
+TEST(AsyncWaitingPoolsChain, CallbackSubmitsTheNextRequest) {
+    constexpr uintptr_t kCount = 100;
+    for (const PoolKind& kind : kPools) {
+        SCOPED_TRACE(kind.name);
+        Watchdog watchdog(std::string(kind.name) + ", callback chain", 60);
+        auto pool = kind.make();
+        AsyncHost host;
+        qlx_handle_t h = host.Create(1, 2, true);
+        ASSERT_NE(h, nullptr);
+        Job job(5);
+        job.Clear();
+        qlx_config_s config = Config(pool.get());
+        config.threads_count = 4;
+        std::atomic<int> wrong{0};
+        host.on_delivery = [&](const Delivery& d) {
+            const uintptr_t n = CtxOf(d.context);
+            if (d.status != QLX_STATUS_OK || !job.Right()) ++wrong;
+            job.Clear();
+            if (n < kCount && QLX_TransformAsync(h, &job.dst.frame, &job.src.frame, &config, Ctx(n + 1)) != QLX_STATUS_OK)
+                ++wrong;
+        };
+        ASSERT_EQ(QLX_TransformAsync(h, &job.dst.frame, &job.src.frame, &config, Ctx(1)), QLX_STATUS_OK);
+        EXPECT_TRUE(host.WaitDeliveries(kCount, 60000)) << host.DeliveryCount();
+        QLX_Destroy(h);
+        const auto d = host.Deliveries();
+        ASSERT_EQ(d.size(), kCount);
+        for (size_t i = 0; i < d.size(); ++i) ASSERT_EQ(CtxOf(d[i].context), i + 1);
+        EXPECT_EQ(wrong.load(), 0);
+    }
+}

@@ -19,7 +19,6 @@ WaitingPool::~WaitingPool() {
 }
 
 void WaitingPool::Submit(const ThreadTaskItem* item) {
-    if (item->done_event) bad_items.fetch_add(1);
     std::unique_lock<std::mutex> l(m_);
     if (capacity_ == 0) {
         // One offer at a time, to an idle worker, until it is taken.
@@ -48,7 +47,6 @@ void WaitingPool::Work() {
         taken_.notify_all();
         l.unlock();
         it.fn(it.arg);
-        ran.fetch_add(1);
         l.lock();
     }
 }

@@ -1,8 +1,8 @@
 // Host thread pools of the kinds hosts commonly write, whose Submit may wait:
 // one that hands each item to an idle worker and waits until the worker has
 // taken it, and one with a bounded queue whose Submit blocks while the queue
-// is full.  Both keep count of what they ran, and a watchdog that ends the
-// process with a message instead of letting a test hang.
+// is full.  And a watchdog that ends the process with a message instead of
+// letting a test hang.
 #pragma once
 
 #include <atomic>
@@ -31,9 +31,6 @@ public:
     int32_t SetThreadCount(int32_t) override { return QLX_STATUS_OK; }
     int32_t GetThreadCount() override { return int32_t(workers_.size()); }
     int32_t Reserved() override { return 0; }
-
-    std::atomic<int> ran{0};
-    std::atomic<int> bad_items{0};  // items with a done_event (hosts cannot signal ours)
 
 private:
     void Work();
