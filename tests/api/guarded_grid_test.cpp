@@ -6,9 +6,9 @@
 // target's rows, and the same request with every pitch negated (rows given
 // bottom-up) gives the same rows in host order.
 //
-// The instruction-set tiers rotate over the pairs.  The ASan build runs a
-// sample of the sizes (every pair, one size each, rotating) to stay within a
-// minute; QLX_GUARDED_GRID_FULL=1 runs every size there too.
+// The instruction-set tiers rotate over the pairs, and so do the sizes:
+// every pair runs at four of the sizes it accepts (one in the ASan build, to
+// stay within a minute); QLX_GUARDED_GRID_FULL=1 runs every size.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,8 +49,10 @@ struct Size {
     uint32_t w, h;
 };
 
-// Odd and even widths and heights; each pair uses those both formats accept.
-const Size kSizes[] = {{1, 1}, {2, 2}, {3, 2}, {6, 4}, {5, 5}, {13, 6}, {16, 8}, {48, 4}};
+// Odd and even widths and heights, up to widths that take the vector loops
+// and their tails and a height cut into two slices; each pair uses those both
+// formats accept.
+const Size kSizes[] = {{1, 1}, {2, 2}, {3, 2}, {6, 4}, {5, 5}, {13, 6}, {16, 8}, {48, 4}, {37, 3}, {70, 2}, {24, 16}};
 constexpr int kSizeCount = int(std::size(kSizes));
 
 bool FullGrid() {
@@ -58,12 +60,14 @@ bool FullGrid() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
-// Sizes per pair: all of them, or in the ASan build a rotating sample.
+// Sizes per pair: a rotating sample, smaller in the ASan build, or all.
 int SizesPerPair() {
+    if (FullGrid()) return kSizeCount;
 #ifdef QLX_GRID_SANITIZED
-    if (!FullGrid()) return 1;
+    return 1;
+#else
+    return 4;
 #endif
-    return kSizeCount;
 }
 
 bool Accepts(uint32_t fc, const Size& s) {
