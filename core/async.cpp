@@ -85,11 +85,10 @@ void unpin_own_pool(qlx_master_t* m, bool& pinned) {
 }
 
 // One more user of the handle's own pool (while an earlier one holds it).
-bool pin_own_pool(qlx_master_t* m) {
+void pin_own_pool(qlx_master_t* m) {
     WorkerPoolControl& c = *m->pool_control;
     std::lock_guard<std::mutex> lock(c.mutex);
     ++c.own_pool_users;
-    return true;
 }
 
 void unpin_task(qlx_master_t* m, AsyncTask* t) {
@@ -237,12 +236,12 @@ void InputQueue::Process() {
         ScopeGuard scope(tls_processing, master_);
         // The slices go to the pool with the lock let go: a host pool's
         // Submit may wait for a worker, and a worker finishing a slice
-        // comes here.  Once submitted, neither the task nor the instance
-        // is ours any more.
-        // The task may finish inside the last Submit; a thread switching
-        // the handle to a host pool must not end the own pool under it.
+        // comes here.  Once submitted, neither the task nor the instance is
+        // ours any more; as the task may finish inside the last Submit, the
+        // own pool is held for the call (a switch to a host pool ends it).
         while (qlx_t* inst = StartNext()) {
-            bool pinned = inst->current_task->pins_own_pool != 0 && pin_own_pool(master_);
+            bool pinned = inst->current_task->pins_own_pool != 0;
+            if (pinned) pin_own_pool(master_);
             qlx_submit_async_slices(inst);
             unpin_own_pool(master_, pinned);
         }
