@@ -586,8 +586,8 @@ public:
      * item->done_event when it is not NULL.  The item may be copied.
      *
      * A host pool may run the item inline, before Submit returns; hand it to
-     * a worker; and wait inside Submit for a worker to take it or for room
-     * in a bounded queue.  The one thing Submit must not do is wait for the
+     * a worker; and wait inside Submit for an idle worker to take it or for
+     * room in a bounded queue.  The one thing Submit must not do is wait for the
      * submitted item to finish.  The library calls Submit with no lock of
      * the handle held, from several threads at once, and also on the pool's
      * own workers from inside an item: the slice that finishes an
