@@ -184,10 +184,10 @@ void RunCase(const Case& c, int threads, int per_thread) {
 class AsyncWaitingPools : public ::testing::TestWithParam<std::tuple<int, bool, bool, int>> {};
 
 // Every pool kind, both ways of delivery, ordered and unordered, depths 1 to
-// 4 (two instances from depth 3 on), three submitting threads.  Depth 2 with
-// one instance, on the hand-off and bounded pools, is the handle that never
-// returned from QLX_TransformAsync while a slice finishing on the pool waited
-// for the submitting thread to let go of the input queue.
+// 4 (two instances from depth 3 on), three submitting threads.  A thread
+// inside a waiting Submit must hold nothing that a slice finishing on the
+// pool needs: with two instances the workers finish tasks while submitters
+// wait for them, which is where the bounded pools at depth 4 used to hang.
 TEST_P(AsyncWaitingPools, EveryTaskDeliveredOnceWithItsBytes) {
     const auto [pool, with_callback, unordered, depth] = GetParam();
     RunCase({&kPools[pool], with_callback, unordered, uint16_t(depth), uint16_t(depth > 2 ? 2 : 1)}, 3, 16);
