@@ -13,7 +13,10 @@
 // thread at a time: a task finished while another thread delivers is
 // delivered by that thread.  A callback may therefore submit the next
 // request.  Processing of the input queue never delivers while it holds its
-// lock; it delivers once it has let go.
+// lock; it delivers once it has let go.  Nor does it hold its lock while
+// slices are submitted: a host pool's Submit may wait for a worker (to take
+// the item, or for room in its queue), and that worker may be finishing a
+// slice that needs the lock.
 #include "core/async.h"
 
 #include <chrono>
@@ -74,6 +77,13 @@ void unpin_own_pool(qlx_master_t* m, bool& pinned) {
     WorkerPoolControl& c = *m->pool_control;
     std::lock_guard<std::mutex> lock(c.mutex);
     if (--c.own_pool_users == 0) c.unpinned.notify_all();
+}
+
+// One more user of the handle's own pool (while an earlier one holds it).
+void pin_own_pool(qlx_master_t* m) {
+    WorkerPoolControl& c = *m->pool_control;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ++c.own_pool_users;
 }
 
 void unpin_task(qlx_master_t* m, AsyncTask* t) {
@@ -189,33 +199,46 @@ void InputQueue::Drain() {
     DrainLocked();
 }
 
+qlx_t* InputQueue::StartNext() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    while (queued_ != 0) {
+        if (aborted(master_)) {
+            DrainLocked();
+            break;
+        }
+        qlx_t* inst = master_->instances.Take();
+        if (!inst) break;  // the task waits for an instance to come back
+        AsyncTask* t = ring_[read_pos_];
+        ring_[read_pos_] = nullptr;
+        read_pos_ = (read_pos_ + 1) % depth_;
+        --queued_;
+        inst->current_task = t;
+        const int32_t st = t->pass_through ? int32_t(QLX_STATUS_SKIPPED) : run_conversion(inst, t);
+        if (st == QLX_STATUS_OK) return inst;
+        t->status = st;
+        inst->current_task = nullptr;
+        unpin_task(master_, t);
+        master_->output_queue->Push(t);  // delivered by Process, after the lock
+        master_->instances.GiveBack(inst);
+    }
+    return nullptr;
+}
+
 void InputQueue::Process() {
     if (in_scope(tls_processing, master_)) return;
     busy_.fetch_add(1, std::memory_order_acq_rel);
     {
         ScopeGuard scope(tls_processing, master_);
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        while (queued_ != 0) {
-            if (aborted(master_)) {
-                DrainLocked();
-                break;
-            }
-            qlx_t* inst = master_->instances.Take();
-            if (!inst) break;  // the task waits for an instance to come back
-            AsyncTask* t = ring_[read_pos_];
-            ring_[read_pos_] = nullptr;
-            read_pos_ = (read_pos_ + 1) % depth_;
-            --queued_;
-            inst->current_task = t;
-            // Once the conversion runs on the pool, neither the task nor the
-            // instance is ours any more.
-            const int32_t st = t->pass_through ? int32_t(QLX_STATUS_SKIPPED) : run_conversion(inst, t);
-            if (st == QLX_STATUS_OK) continue;
-            t->status = st;
-            inst->current_task = nullptr;
-            unpin_task(master_, t);
-            master_->output_queue->Push(t);  // delivered below, after the lock
-            master_->instances.GiveBack(inst);
+        // The slices go to the pool with the lock let go: a host pool's
+        // Submit may wait for a worker, and a worker finishing a slice
+        // comes here.  Once submitted, neither the task nor the instance is
+        // ours any more; as the task may finish inside the last Submit, the
+        // own pool is held for the call (a switch to a host pool ends it).
+        while (qlx_t* inst = StartNext()) {
+            bool pinned = inst->current_task->pins_own_pool != 0;
+            if (pinned) pin_own_pool(master_);
+            qlx_submit_async_slices(inst);
+            unpin_own_pool(master_, pinned);
         }
     }
     master_->output_queue->Flush();

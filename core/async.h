@@ -7,7 +7,7 @@
 // instance pool's mutex; the output queue's delivery mutex, then the task
 // pool's mutex or the internal mutex of the result signal.  The worker-pool
 // mutex is taken alone.  Completion callbacks run with no lock of the handle
-// held, one delivering thread at a time.
+// held, one delivering thread at a time, and so do the pool's Submit calls.
 #pragma once
 
 #include <atomic>
@@ -84,9 +84,10 @@ public:
 
     // Numbers the task and queues it.
     void Push(AsyncTask* task);
-    // Starts queued tasks while instances are free.  A call on a thread that
-    // is already inside Process of this handle returns at once: the outer
-    // loop goes on with whatever became possible.
+    // Starts queued tasks while instances are free, submitting their slices
+    // without the queue's lock.  A call on a thread that is already inside
+    // Process of this handle returns at once: the outer loop goes on with
+    // whatever became possible.
     void Process();
     // Gives every queued task back to the task pool.
     void Drain();
@@ -96,6 +97,10 @@ public:
 
 private:
     void DrainLocked();
+    // Under the lock: takes queued tasks onto free instances until one is
+    // prepared to run on the pool (its instance is returned) or none can
+    // start; pass-through and failed tasks go to the output queue.
+    qlx_t* StartNext();
 
     qlx_master_t* master_;
     std::recursive_mutex mutex_;

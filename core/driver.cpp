@@ -348,8 +348,8 @@ int32_t qlx_convert_frame(qlx_t* inst, const qlx_frame_s* target, const qlx_fram
         inst->pool->Submit(host_pool ? &t.host_item : &t.item);
     };
     if (asynchronous) {
+        for (int32_t s = 0; s < n; ++s) inst->items[s].item.arg = &inst->slice_plans[s].run;
         qlx_async_begin_task(inst, n);
-        for (int32_t s = 0; s < n; ++s) submit(s, &inst->slice_plans[s].run);
         return QLX_STATUS_OK;
     }
     if (n > 1) {
@@ -361,6 +361,16 @@ int32_t qlx_convert_frame(qlx_t* inst, const qlx_frame_s* target, const qlx_fram
         qlx_run_slice(&inst->slice_plans[0].run);
     }
     return QLX_STATUS_OK;
+}
+
+void qlx_submit_async_slices(qlx_t* inst) {
+    // Once the last slice is submitted the task may finish and the instance
+    // start another one: nothing of it is read after that call.
+    IThreadPool* const pool = inst->pool;
+    qlx_slice_task_t* const items = inst->items;
+    const bool host_pool = !inst->owns_pool;
+    const int32_t n = inst->slices_in_use;
+    for (int32_t s = 0; s < n; ++s) pool->Submit(host_pool ? &items[s].host_item : &items[s].item);
 }
 
 }  // namespace qlx

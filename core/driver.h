@@ -8,10 +8,16 @@
 namespace qlx {
 
 // Converts one request on an instance.  Synchronous: returns when the target
-// is written.  Asynchronous: sends every slice to the pool and returns 0 (the
-// last slice finishes the task).
+// is written.  Asynchronous: prepares every slice and returns 0; the caller
+// then hands them to the pool with qlx_submit_async_slices (the last slice
+// finishes the task).
 int32_t qlx_convert_frame(qlx_t* instance, const qlx_frame_s* target, const qlx_frame_s* source,
                           const qlx_config_s* config, bool asynchronous);
+
+// Sends every slice of the asynchronous conversion just prepared on the
+// instance to its pool.  Called without any lock of the handle: a host
+// pool's Submit may wait for a worker, and a finishing slice takes them.
+void qlx_submit_async_slices(qlx_t* instance);
 
 // Releases the plans of an instance (after a failure and before re-planning).
 void qlx_release_instance_plans(qlx_t* instance);

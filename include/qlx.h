@@ -715,7 +715,19 @@ public:
     /* Returns the affinity-failure flag and clears it. */
     virtual int32_t TakeAffinityError() = 0;
     /* Runs one item: calls item->fn(item->arg) exactly once, then signals
-     * item->done_event when it is not NULL.  The item may be copied. */
+     * item->done_event when it is not NULL.  The item may be copied.
+     *
+     * A host pool may run the item inline, before Submit returns; hand it to
+     * a worker; and wait inside Submit for an idle worker to take it or for
+     * room in a bounded queue.  The one thing Submit must not do is wait for the
+     * submitted item to finish.  The library calls Submit with no lock of
+     * the handle held, from several threads at once, and also on the pool's
+     * own workers from inside an item: the slice that finishes an
+     * asynchronous conversion starts the next queued one there, and a
+     * completion callback may submit.  At most one such call per converter
+     * instance runs at a time, so a pool whose Submit waits for a worker
+     * needs more workers than the instances of the handles that share it
+     * (its only worker could otherwise wait for itself). */
     virtual void Submit(const ThreadTaskItem* item) = 0;
     /* Changes the number of workers (0 and -1: the default count, -2: none).
      * Returns QLX_STATUS_OK or QLX_STATUS_OUT_OF_MEMORY. */
