@@ -254,7 +254,11 @@ void fill_pattern(uint8_t* dst, size_t len, const uint8_t* pat, int n) {
 
 }  // namespace
 
-void qlx_fill_black_stripes(const qlx_config_s* cfg, const qlx_format_desc_t* d, qlx_frame_s* f) {
+namespace {
+
+// The active area of `f` inside the stripes, and the stripes themselves when
+// `paint` is set.
+void stripes(const qlx_config_s* cfg, const qlx_format_desc_t* d, qlx_frame_s* f, bool paint) {
     const uint64_t L = uint32_t(cfg->black_stripe_left), R = uint32_t(cfg->black_stripe_right);
     const uint64_t T = uint32_t(cfg->black_stripe_top), B = uint32_t(cfg->black_stripe_bottom);
     const uint64_t W = f->width, H = f->height;
@@ -270,6 +274,11 @@ void qlx_fill_black_stripes(const qlx_config_s* cfg, const qlx_format_desc_t* d,
         const uint64_t h = d->factors[i][1] ? d->factors[i][1] : 1, v = d->factors[i][0] ? d->factors[i][0] : 1;
         const uint64_t unit = samples * h;  // frame pixels per group of `bytes`
         if (D == nullptr || bytes == 0 || unit == 0) continue;
+        const uint64_t rows = H / v, top = T / v, bottom = B / v;
+        if (!paint) {
+            f->planes[i] = D + int64_t(L * bytes / unit) + int64_t(top) * P;
+            continue;
+        }
         // Byte offset of a pixel column, and the bytes of a run of pixels
         // rounded up to whole groups (exact for every count the check lets
         // through, except a v210 right stripe or width that ends inside a
@@ -281,7 +290,6 @@ void qlx_fill_black_stripes(const qlx_config_s* cfg, const qlx_format_desc_t* d,
         int n = 0;
         qlx_black_pattern(pat, &n, i, d);
 
-        const uint64_t rows = H / v, top = T / v, bottom = B / v;
         if ((T != 0 || B != 0) && n > 0) {
             const uint64_t C = span_of(W) < uint64_t(absP) ? span_of(W) : uint64_t(absP);
             const uint64_t first = T != 0 ? 0 : rows - bottom;
@@ -317,6 +325,16 @@ void qlx_fill_black_stripes(const qlx_config_s* cfg, const qlx_format_desc_t* d,
     }
     f->width = uint32_t(W - L - R);
     f->height = uint32_t(H - T - B);
+}
+
+}  // namespace
+
+void qlx_fill_black_stripes(const qlx_config_s* cfg, const qlx_format_desc_t* d, qlx_frame_s* f) {
+    stripes(cfg, d, f, true);
+}
+
+void qlx_black_stripes_active_area(const qlx_config_s* cfg, const qlx_format_desc_t* d, qlx_frame_s* f) {
+    stripes(cfg, d, f, false);
 }
 
 }  // namespace qlx

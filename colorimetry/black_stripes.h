@@ -33,5 +33,8 @@ void qlx_black_pattern(uint8_t out[12], int* length, int plane, const qlx_format
 // width, inside the row's 128-byte block).  The counts must have passed
 // qlx_check_black_stripes against this frame.
 void qlx_fill_black_stripes(const qlx_config_s* config, const qlx_format_desc_t* desc, qlx_frame_s* target);
+// Rewrites `target` to the active area as qlx_fill_black_stripes does, and
+// writes nothing.
+void qlx_black_stripes_active_area(const qlx_config_s* config, const qlx_format_desc_t* desc, qlx_frame_s* target);
 
 }  // namespace qlx

@@ -87,11 +87,15 @@ void fill_opaque_alpha(const qlx_t* inst, const qlx_frame_s& tgt) {
 
 // Stripes and flip on the working target: after the stripes it is the
 // picture inside them (its size is what the route is planned for).
-void make_working_target(qlx_t* inst, const qlx_frame_s& tgt, const qlx_config_s& cfg) {
+void make_working_target(qlx_t* inst, const qlx_frame_s& tgt, const qlx_config_s& cfg, bool paint) {
     inst->working_target = tgt;
     qlx_frame_s& w = inst->working_target;
     if (has_stripes(cfg)) {
-        qlx_fill_black_stripes(&cfg, &inst->target_desc, &w);
+        if (paint) {
+            qlx_fill_black_stripes(&cfg, &inst->target_desc, &w);
+        } else {
+            qlx_black_stripes_active_area(&cfg, &inst->target_desc, &w);
+        }
         for (int i = 0; i < 4; ++i) {
             inst->target_desc.widths[i] = int32_t(w.width);
             inst->target_desc.heights[i] = int32_t(w.height);
@@ -206,8 +210,9 @@ int32_t replan(qlx_t* inst, qlx_frame_s& tgt, qlx_frame_s& src, qlx_config_s& cf
     for (size_t i = 0; i < items.size(); ++i) items[i].next = i + 1 < items.size() ? &items[i + 1] : nullptr;
 
     inst->working_source = src;
-    fill_opaque_alpha(inst, tgt);
-    make_working_target(inst, tgt, cfg);
+    // The host's target is written (opaque alpha, stripes) only once the
+    // request has a plan: a refused request leaves it as it was.
+    make_working_target(inst, tgt, cfg, false);
 
     const int32_t n = qlx_slice_count(inst, inst->working_source, inst->working_target, cfg);
     auto fail = [&](int32_t status) {
@@ -269,6 +274,8 @@ int32_t replan(qlx_t* inst, qlx_frame_s& tgt, qlx_frame_s& src, qlx_config_s& cf
     in.resources = &inst->stage_resources;
     st = qlx_plan_slices(&in, inst->slice_plans, n);
     if (st != 0) return fail(st);
+    fill_opaque_alpha(inst, tgt);
+    make_working_target(inst, tgt, cfg, true);
     return 0;
 }
 
@@ -324,7 +331,7 @@ int32_t qlx_convert_frame(qlx_t* inst, const qlx_frame_s* target, const qlx_fram
             inst->working_source.planes[i] = src.planes[i];
         }
         fill_opaque_alpha(inst, tgt);
-        make_working_target(inst, tgt, inst->config.cfg);
+        make_working_target(inst, tgt, inst->config.cfg, true);
     }
     inst->prepared_calls += 1;
 

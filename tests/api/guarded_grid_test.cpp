@@ -150,24 +150,11 @@ std::vector<uint8_t> RowsOf(const PagedFrame& f) {
 
 constexpr uint8_t kPrefill = 0xC3;
 
-// A failed call leaves the target as it was, except that a target alpha
-// plane no source alpha feeds may already hold the maximum code: the
-// opaque-alpha fill runs before the request is planned.
-bool UntouchedAfterFailure(const PagedFrame& dst, uint32_t target_fc, uint32_t source_fc) {
-    qlx_color_space_base_info_s t{}, s{};
-    QLX_GetColorSpaceBaseInfo(&t, target_fc);
-    QLX_GetColorSpaceBaseInfo(&s, source_fc);
-    bool may_fill = t.alpha != 0 && s.alpha == 0 && dst.Planes() == 4;
+// A failed call leaves the target as it was: not even the opaque-alpha fill
+// or the stripes reach it before the request has a plan.
+bool UntouchedAfterFailure(const PagedFrame& dst, uint32_t, uint32_t) {
     for (int p = 0; p < dst.Planes(); ++p) {
-        if (dst.RowsAre(kPrefill, p)) continue;
-        if (!may_fill) return false;
-        may_fill = false;  // one alpha plane
-        const uint32_t top = (1u << t.bit_depth) - 1u;
-        for (int y = 0; y < dst.Rows(p); ++y)
-            for (int x = 0; x < dst.RowBytes(p); ++x) {
-                const uint8_t want = t.bit_depth <= 8 ? uint8_t(top) : uint8_t(top >> (8 * (x & 1)));
-                if (dst.Row(p, y)[x] != want) return false;
-            }
+        if (!dst.RowsAre(kPrefill, p)) return false;
     }
     return true;
 }

@@ -395,6 +395,40 @@ TEST(Transform, EveryAllocationFailureIsCleanedUp) {
     }
 }
 
+TEST(Transform, ARefusedRequestLeavesTheTargetAsItWas) {
+    // YV24 into PLYUVA8 with black stripes writes an opaque alpha plane and
+    // the stripes into the host's target on success; every allocation
+    // failure on the way to a plan must leave all of it untouched.
+    for (long k = 1; k < 400; ++k) {
+        RecordingCallbacks rec;
+        ScopedHandle h(rec.callbacks());
+        ASSERT_NE(h.h, nullptr);
+        GuardedFrame src(FC("YV24"), 48, 24), dst(QLX_GetFourCCFromQLXFormat(103), 64, 32);  // PLYUVA8
+        src.Randomize(3);
+        dst.Fill(0x5A);
+        qlx_config_s c = SyncConfig();
+        c.threads_count = 2;
+        c.black_stripe_left = c.black_stripe_right = 8;
+        c.black_stripe_top = c.black_stripe_bottom = 4;
+        rec.fail_at = rec.attempts.load() + k;
+        const int32_t st = QLX_Transform(h.h, &dst.frame, &src.frame, &c);
+        ASSERT_TRUE(st == QLX_STATUS_OK || st == QLX_STATUS_OUT_OF_MEMORY) << k << " " << st;
+        if (st == QLX_STATUS_OK) {
+            EXPECT_EQ(dst.Row(3, 16)[32], 0xFF);  // the alpha fill ran
+            EXPECT_EQ(dst.Row(0, 0)[0], 0);       // the top stripe is black (full range)
+            break;                              // every allocation point was visited
+        }
+        for (int p = 0; p < dst.Planes(); ++p) {
+            for (int y = 0; y < dst.Rows(p); ++y) {
+                for (int x = 0; x < dst.RowBytes(p); ++x) {
+                    ASSERT_EQ(dst.Row(p, y)[x], 0x5A) << "failure at allocation " << k << ", plane " << p;
+                }
+            }
+        }
+        EXPECT_TRUE(dst.GuardsIntact());
+    }
+}
+
 TEST(Transform, TallFrameWithLargePitch) {
     // 65536 rows at a pitch of 128 KiB: 8 GiB of address space, reserved
     // without committing; only the first bytes of each row are touched.
