@@ -58,11 +58,11 @@ struct yuv_planar {
         : y_(planes[0]), v_(planes[1]), u_(planes[2]), a_(Alpha ? planes[3] : nullptr) {}
     static int32_t get(const uint8_t* row, int32_t i) {
         if constexpr (Bytes == 1) return row[i];
-        else return int32_t(load_le16(row + 2 * i));
+        else return int32_t(load_word16(row, i));
     }
     static void put(uint8_t* row, int32_t i, int32_t x) {
         if constexpr (Bytes == 1) row[i] = uint8_t(x);
-        else store_le16(row + 2 * i, uint32_t(x));
+        else store_word16(row, i, uint32_t(x));
     }
     void load(int32_t i, int32_t& y, int32_t& u, int32_t& v, int32_t& a) const {
         y = get(y_, i);
@@ -126,7 +126,7 @@ struct rgb_word16 {
     uint8_t* p;
     explicit rgb_word16(uint8_t* const* planes) : p(planes[0]) {}
     void load(int32_t i, int32_t& r, int32_t& g, int32_t& b, int32_t& a) const {
-        const uint32_t w = load_le16(p + 2 * i);
+        const uint32_t w = load_word16(p, i);
         if constexpr (Is565) {
             r = int32_t(((w >> 11) & 31) << 3);
             g = int32_t(((w >> 5) & 63) << 2);
@@ -139,8 +139,8 @@ struct rgb_word16 {
     }
     void store(int32_t i, int32_t r, int32_t g, int32_t b, int32_t) const {
         const uint32_t ur = uint32_t(r), ug = uint32_t(g), ub = uint32_t(b) & 0xFF;
-        if constexpr (Is565) store_le16(p + 2 * i, ((ur & 0xF8) << 8) | ((ug & 0xFC) << 3) | (ub >> 3));
-        else store_le16(p + 2 * i, ((ur & 0xF8) << 7) | ((ug & 0xF8) << 2) | (ub >> 3));
+        if constexpr (Is565) store_word16(p, i, ((ur & 0xF8) << 8) | ((ug & 0xFC) << 3) | (ub >> 3));
+        else store_word16(p, i, ((ur & 0xF8) << 7) | ((ug & 0xF8) << 2) | (ub >> 3));
     }
 };
 using rgb_r555 = rgb_word16<false>;
