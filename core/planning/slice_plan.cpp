@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/kernel_table/stage_entries.h"
 #include "core/memory.h"
 #include "core/planning/row_drivers.h"
 #include "core/planning/row_ranges.h"
@@ -335,7 +336,7 @@ struct PlanBuild {
         std::memset(&args, 0, sizeof args);
         qlx_fill_kernel_args(&args, in->config_flags, sdesc, tdesc, st->inputs, st->outputs, planes, planes, j);
         args.width = int32_t(copy_row_bytes(sdesc, j, int64_t(in->target->width) / hfactor(sdesc, j)));
-        args.entry = &table[QLX_STAGE_ENTRY_BASE + 42];
+        args.entry = qlx_stage_entry(table, QLX_STAGE_ENTRY_COPY);
         if (int32_t s = qlx_stage_bind_kernels(st, &args, in->deallocate, in->user_data, 0)) return s;
         StagePlanes sp{{j, -1, -1, -1}, {j, -1, -1, -1}, 1, 1};
         if (int32_t s = check_row_bytes(st, &args, sdesc, tdesc, sp, tdesc, sdesc)) return s;

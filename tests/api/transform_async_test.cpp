@@ -14,7 +14,7 @@
 #include "core/async.h"
 #include "core/instance.h"
 #include "core/threads/cpu.h"
-#include "core/threads/test_helpers.h"
+#include "tests/core/threads/test_helpers.h"
 #include "qlx.h"
 #include "support/async_fixtures.h"
 
