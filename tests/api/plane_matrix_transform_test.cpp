@@ -296,6 +296,24 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Routes, PlaneMatrixTransform, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
 
+// An RGB pair that differs only in its matrix code still gets a stage (its
+// matrix is the identity up to rounding), which keeps every sample.
+TEST(PlaneMatrixRoutes, RgbMatrixCodeChangeKeepsEverySample) {
+    for (const char* fc : {"R24P", "R48P"})
+        for (uint32_t flags : {0u, uint32_t(CONFIG_FLAG_FLOATING_POINT)}) {
+            const Case k = {"matrix_code_only", fc, k709, {COLOR_PRIMARIES_BT709, MATRIX_BT2020_NCL}, FULL};
+            RecordingCallbacks rec;
+            Conversion r(k, 77, 9);
+            r.src.Randomize(3);
+            Convert(r, k, flags, rec);
+            ASSERT_EQ(r.status, QLX_STATUS_OK) << fc;
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < 9; ++y)
+                    ASSERT_EQ(std::memcmp(r.dst.Row(p, y), r.src.Row(p, y), size_t(r.src.RowBytes(p))), 0)
+                        << fc << " plane " << p << " row " << y << (flags ? " float" : " fixed");
+        }
+}
+
 // ---- Every tier and slice count ----
 
 void Nv12Frames(qlx_frame_s* src, qlx_frame_s* dst) {
