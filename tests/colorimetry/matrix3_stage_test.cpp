@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "colorimetry/matrix3_stage.h"
 #include "core/planning/row_drivers.h"
+#include "support/recording_callbacks.h"
 #include "tests/colorimetry/matrix3_fixtures.h"
 
 using namespace qlx;
@@ -17,20 +17,15 @@ using namespace qlx_matrix3_test;
 
 namespace {
 
-// Counts the host's allocations and fails the n-th (1-based; 0: none).
+// The host's callbacks, counting allocations (and failing the n-th).
 struct Host {
-    int calls = 0, live = 0, fail_at = 0;
-    static void* alloc(void* u, uint64_t size, int32_t) {
-        Host* h = static_cast<Host*>(u);
-        if (++h->calls == h->fail_at) return nullptr;
-        ++h->live;
-        return std::malloc(size_t(size));
+    qlx_test::RecordingCallbacks rec;
+    explicit Host(long fail_at = 0) { rec.fail_at = fail_at; }
+    int32_t build(qlx_stage_t* st, const qlx_matrix3_req_t& req) {
+        return qlx_build_matrix_stage(st, rec.callbacks()->allocate, rec.callbacks()->user_data, &req);
     }
-    static void free(void* u, void* p) {
-        if (!p) return;
-        --static_cast<Host*>(u)->live;
-        std::free(p);
-    }
+    void release(qlx_stage_t* st) { qlx_stage_release(st, rec.callbacks()->deallocate, rec.callbacks()->user_data); }
+    long live() const { return rec.allocations - rec.deallocations; }
 };
 
 TEST(Matrix3Stage, BuildsThreePlanesWithBothBlocks) {
@@ -39,7 +34,7 @@ TEST(Matrix3Stage, BuildsThreePlanesWithBothBlocks) {
         const qlx_matrix3_req_t req = request(QLX_MODEL_YUV, s, t, 8, flt, kYvu);
         Host host;
         qlx_stage_t st{};
-        ASSERT_EQ(qlx_build_matrix_stage(&st, &Host::alloc, &host, &req), QLX_STATUS_OK);
+        ASSERT_EQ(host.build(&st, req), QLX_STATUS_OK);
         EXPECT_EQ(st.row_driver, &qlx_run_rows_arrays);
         EXPECT_EQ(st.output_stepper, &qlx_step_output_rows_n);
         EXPECT_EQ(st.input_stepper, &qlx_step_input_rows_n);
@@ -57,30 +52,29 @@ TEST(Matrix3Stage, BuildsThreePlanesWithBothBlocks) {
                            reinterpret_cast<qlx_matrix3_simd_t*>(block.data()), &req);
         EXPECT_EQ(std::memcmp(st.scalar_job.ctx, rec.data(), 1612), 0);
         EXPECT_EQ(std::memcmp(st.simd_job.ctx, block.data(), 1612), 0);
-        qlx_stage_release(&st, &Host::free, &host);
-        EXPECT_EQ(host.live, 0);
+        host.release(&st);
+        EXPECT_EQ(host.live(), 0);
     }
 }
 
 TEST(Matrix3Stage, AllocationFailuresLeakNothing) {
     const qlx_frame_s s = frame(COLOR_PRIMARIES_BT2020, MATRIX_BT2020_NCL), t = frame(COLOR_PRIMARIES_BT709, MATRIX_BT709);
     const qlx_matrix3_req_t req = request(QLX_MODEL_RGB, s, t, 16, false, kRgb, false);
-    int calls = 0;
+    long calls = 0;
     {
         Host host;
         qlx_stage_t st{};
-        ASSERT_EQ(qlx_build_matrix_stage(&st, &Host::alloc, &host, &req), QLX_STATUS_OK);
-        calls = host.calls;
-        qlx_stage_release(&st, &Host::free, &host);
+        ASSERT_EQ(host.build(&st, req), QLX_STATUS_OK);
+        calls = host.rec.attempts;
+        host.release(&st);
     }
     ASSERT_GE(calls, 2);
-    for (int n = 1; n <= calls; ++n) {
-        Host host;
-        host.fail_at = n;
+    for (long n = 1; n <= calls; ++n) {
+        Host host(n);
         qlx_stage_t st{};
-        EXPECT_EQ(qlx_build_matrix_stage(&st, &Host::alloc, &host, &req), QLX_STATUS_OUT_OF_MEMORY) << n;
-        qlx_stage_release(&st, &Host::free, &host);
-        EXPECT_EQ(host.live, 0) << n;
+        EXPECT_EQ(host.build(&st, req), QLX_STATUS_OUT_OF_MEMORY) << n;
+        host.release(&st);
+        EXPECT_EQ(host.live(), 0) << n;
     }
 }
 
