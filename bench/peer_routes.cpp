@@ -260,7 +260,9 @@ void zimg_routes(std::vector<Route>& v) {
         {r24p709, r24p2020, "zimg: RGB planar 8-bit primaries BT.709 -> BT.2020", zimg_job, Compare::kBytes,
          kZimgGamut},
         {i444_601, i444, "zimg: YUV 4:4:4 8-bit BT.601 -> BT.709 (primaries and matrix)", zimg_job,
-         Compare::kBytes, "linear transfer on both sides, so zimg applies the matrices alone"},
+         Compare::kBytes,
+         "linear transfer on both sides, so zimg applies the matrices alone; qlx clips short range to 16..235 "
+         "(240 for chroma) and applies the matrix to codes without rescaling the cross terms by 219/224"},
         {r48p2020, r48p709, "zimg: RGB planar 16-bit primaries BT.2020 -> BT.709", zimg_job, Compare::kWords,
          kZimgGamut},
     });
