@@ -1,6 +1,8 @@
 // The plane matrix kernels on 1920 x 1080 three-plane frames, row by row,
 // per tier (SSE plain and non-temporal, portable), fixed and floating
-// point, 8 and 16 bits, beside memcpy of the same output bytes.
+// point, 8 and 16 bits, beside memcpy of the same output bytes; and the
+// same changes of colorimetry through QLX_Transform on one slice, SSE and
+// portable (CONFIG_FLAG_DISABLE_SSE4), beside memcpy of the target frame.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -12,6 +14,7 @@
 #include "colorimetry/standard_colorimetry.h"
 #include "core/planning/format_desc.h"
 #include "stages/matrix3.h"
+#include "transform_bench_common.h"
 
 using namespace qlx;
 
@@ -116,5 +119,37 @@ QLX_MATRIX3_BENCH(Matrix3_R48P_2020_to_709_fix, kRgb2020To709, 16, false);
 QLX_MATRIX3_BENCH(Matrix3_R48P_2020_to_709_flt, kRgb2020To709, 16, true);
 BENCHMARK_CAPTURE(BM_Memcpy, Matrix3_8bit_planes_memcpy, 8)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Memcpy, Matrix3_16bit_planes_memcpy, 16)->UseRealTime();
+
+// ---- Through QLX_Transform ----
+
+void BM_Matrix3Transform(benchmark::State& state, const char* fc, Route route, uint32_t flags) {
+    qlx_bench::FrameBuffer src(qlx_bench::fourcc(fc), 7), dst(qlx_bench::fourcc(fc), 0);
+    const bool yuv = route == kYuv601To709;
+    src.frame.colorimetry.color_primaries = route == kRgb709To2020 ? COLOR_PRIMARIES_BT709
+                                            : yuv                  ? COLOR_PRIMARIES_SMPTE170M
+                                                                   : COLOR_PRIMARIES_BT2020;
+    src.frame.colorimetry.matrix_coefficients = yuv ? MATRIX_SMPTE170M : MATRIX_BT709;
+    dst.frame.colorimetry.color_primaries = route == kRgb709To2020 ? COLOR_PRIMARIES_BT2020 : COLOR_PRIMARIES_BT709;
+    dst.frame.colorimetry.matrix_coefficients = MATRIX_BT709;
+    src.frame.colorimetry.signal_range = dst.frame.colorimetry.signal_range = FULL;
+    qlx_bench::RunTransform(state, src, dst, flags);
+}
+
+void BM_Matrix3TransformMemcpy(benchmark::State& state, const char* fc) {
+    qlx_bench::RunMemcpy(state, qlx_bench::fourcc(fc));
+}
+
+constexpr uint32_t kFloat = CONFIG_FLAG_FLOATING_POINT, kNoSse = CONFIG_FLAG_DISABLE_SSE4;
+
+#define QLX_MATRIX3_TRANSFORM_BENCH(name, fc, route)                                                              \
+    BENCHMARK_CAPTURE(BM_Matrix3Transform, name##_fix_sse, fc, route, 0u)->UseRealTime();                       \
+    BENCHMARK_CAPTURE(BM_Matrix3Transform, name##_flt_sse, fc, route, kFloat)->UseRealTime();                   \
+    BENCHMARK_CAPTURE(BM_Matrix3Transform, name##_fix_c, fc, route, kNoSse)->UseRealTime();                     \
+    BENCHMARK_CAPTURE(BM_Matrix3Transform, name##_flt_c, fc, route, kFloat | kNoSse)->UseRealTime();            \
+    BENCHMARK_CAPTURE(BM_Matrix3TransformMemcpy, name##_memcpy, fc)->UseRealTime()
+
+QLX_MATRIX3_TRANSFORM_BENCH(Transform_R24P_709_to_2020, "R24P", kRgb709To2020);
+QLX_MATRIX3_TRANSFORM_BENCH(Transform_YV24_601_to_709, "YV24", kYuv601To709);
+QLX_MATRIX3_TRANSFORM_BENCH(Transform_R48P_2020_to_709, "R48P", kRgb2020To709);
 
 }  // namespace

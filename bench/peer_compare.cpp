@@ -121,6 +121,7 @@ struct QlxRun {
 void describe(Frame& f, const Side& s) {
     f.frame.colorimetry.matrix_coefficients = s.matrix;
     f.frame.colorimetry.signal_range = s.range;
+    f.frame.colorimetry.color_primaries = s.primaries;
 }
 
 struct Row {

@@ -80,6 +80,7 @@ struct Side {
     const char* fourcc;
     int32_t matrix;
     int32_t range;
+    int32_t primaries = COLOR_PRIMARIES_BT709;
 };
 
 // How two outputs are compared.

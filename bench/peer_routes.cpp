@@ -180,7 +180,7 @@ zimg_image_format zimg_format(const Frame& f) {
     z.matrix_coefficients =
         f.yuv() ? zimg_matrix_coefficients_e(f.frame.colorimetry.matrix_coefficients) : ZIMG_MATRIX_RGB;
     z.transfer_characteristics = ZIMG_TRANSFER_BT709;
-    z.color_primaries = ZIMG_PRIMARIES_BT709;
+    z.color_primaries = zimg_color_primaries_e(f.frame.colorimetry.color_primaries);
     z.depth = f.info.bit_depth;
     z.pixel_range = f.frame.colorimetry.signal_range == FULL ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
     z.chroma_location = ZIMG_CHROMA_CENTER;
@@ -194,7 +194,11 @@ std::string zimg_error() {
 }
 
 PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
-    const zimg_image_format a = zimg_format(s), b = zimg_format(d);
+    zimg_image_format a = zimg_format(s), b = zimg_format(d);
+    // A change of primaries in linear light on both sides: zimg applies the
+    // gamut matrix alone, as qlx's plane matrix stage does.
+    if (a.color_primaries != b.color_primaries)
+        a.transfer_characteristics = b.transfer_characteristics = ZIMG_TRANSFER_LINEAR;
     zimg_graph_builder_params params;
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
     params.resample_filter_uv = ZIMG_RESIZE_BICUBIC;
@@ -241,6 +245,26 @@ void zimg_routes(std::vector<Route>& v) {
         {x010, r30p, "zimg: YUV 4:2:0 10-bit -> RGB planar 10-bit", zimg_job, Compare::kWords, kZimgUp},
         {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dithering"},
         {i420, x010, "zimg: depth 8 -> 10 bits", zimg_job, Compare::kWords, "like with like"},
+    });
+    // Primaries and matrix changes within one colour model (qlx's plane
+    // matrix stage).
+    const Side r24p709{"R24P", BT709, FULL, COLOR_PRIMARIES_BT709};
+    const Side r24p2020{"R24P", BT709, FULL, COLOR_PRIMARIES_BT2020};
+    const Side i444_601{"I444", BT601, SHORT, COLOR_PRIMARIES_SMPTE170M};
+    const Side r48p2020{"R48P", BT709, FULL, COLOR_PRIMARIES_BT2020};
+    const Side r48p709{"R48P", BT709, FULL, COLOR_PRIMARIES_BT709};
+    const char* const kZimgGamut =
+        "linear transfer on both sides, so zimg applies the matrix alone; qlx normalises the RGB rows so that "
+        "white stays white";
+    v.insert(v.end(), {
+        {r24p709, r24p2020, "zimg: RGB planar 8-bit primaries BT.709 -> BT.2020", zimg_job, Compare::kBytes,
+         kZimgGamut},
+        {i444_601, i444, "zimg: YUV 4:4:4 8-bit BT.601 -> BT.709 (primaries and matrix)", zimg_job,
+         Compare::kBytes,
+         "linear transfer on both sides, so zimg applies the matrices alone; qlx clips short range to 16..235 "
+         "(240 for chroma) and applies the matrix to codes without rescaling the cross terms by 219/224"},
+        {r48p2020, r48p709, "zimg: RGB planar 16-bit primaries BT.2020 -> BT.709", zimg_job, Compare::kWords,
+         kZimgGamut},
     });
 }
 #endif  // QLX_PEER_ZIMG

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "colorimetry/matrix3_params.h"
+#include "core/kernel_table/kernel_families.h"
+#include "core/kernel_table/kernel_register.h"
 #include "kernels/sample_io.h"
 
 namespace qlx {
@@ -110,6 +112,16 @@ void qlx_matrix3_16bit_fix_c(uint8_t* const* d, const uint8_t* const* s, int32_t
 }
 void qlx_matrix3_16bit_flt_c(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
     matrix_flt<uint16_t>(d, s, n, c);
+}
+
+// Entries 43 (samples of up to 8 bits) and 44 (9 to 16 bits); SSE only.
+void qlx_register_matrix3_kernels(qlx_kernel_entry_t* table) {
+    qlx_put_fix_flt(qlx_stage_entry(table, QLX_STAGE_ENTRY_PLANE_MATRIX_8BIT),
+                    QLX_SSE_KERNELS(qlx_matrix3_8bit_fix, kMatrix3Step8Fix),
+                    QLX_SSE_KERNELS(qlx_matrix3_8bit_flt, kMatrix3Step));
+    qlx_put_fix_flt(qlx_stage_entry(table, QLX_STAGE_ENTRY_PLANE_MATRIX_16BIT),
+                    QLX_SSE_KERNELS(qlx_matrix3_16bit_fix, kMatrix3Step),
+                    QLX_SSE_KERNELS(qlx_matrix3_16bit_flt, kMatrix3Step));
 }
 
 }  // namespace qlx

@@ -6,65 +6,56 @@
 // signed 32 x 32 products, two lanes at a time, 8 pixels per step.  Floating
 // point: four f32 lanes, the terms added in the portable order, 8 pixels per
 // step.  Clamps: saturating packs to the sample range, then the limits.
-#include <immintrin.h>
-
 #include "colorimetry/matrix3_params.h"
+#include "kernels/simd/simd_sse.h"
 #include "stages/matrix3.h"
 
 namespace qlx::sse {
 namespace {
 
-__m128i load_slot(const qlx_lanes16_t& l) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.u8)); }
-__m128 load_slot_ps(const qlx_lanes16_t& l) { return _mm_loadu_ps(l.f32); }
-
-template <bool NT>
-void store16(uint8_t* p, __m128i v) {
-    if constexpr (NT)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+vec slot(const qlx_lanes16_t& l) { return load(l.u8); }
+vecf slotf(const qlx_lanes16_t& l) { return loadf(l.f32); }
 
 // The shift counts of output plane p: Q (the smallest post-shift), each
 // term's remaining shift post - Q, and the rounding slot 2^(Q - 1).
 struct FixRow {
-    __m128i coef[3], pre[3], down[3], off[3], q, round, off_p, min, not_max;
+    vec coef[3], pre[3], down[3], off[3], q, round, off_p, min, not_max;
     FixRow(const qlx_matrix3_simd_fix_t& b, int p) {
         int kq = 0;
         for (int k = 1; k < 3; ++k)
             if (b.post_shift[3 * p + k].i32[0] < b.post_shift[3 * p + kq].i32[0]) kq = k;
         const int32_t qs = b.post_shift[3 * p + kq].i32[0];
         for (int k = 0; k < 3; ++k) {
-            coef[k] = load_slot(b.coef[3 * p + k]);
-            pre[k] = load_slot(b.pre_shift[3 * p + k]);
+            coef[k] = slot(b.coef[3 * p + k]);
+            pre[k] = slot(b.pre_shift[3 * p + k]);
             down[k] = _mm_cvtsi32_si128(b.post_shift[3 * p + k].i32[0] - qs);
-            off[k] = load_slot(b.offset[k]);
+            off[k] = slot(b.offset[k]);
         }
         q = _mm_cvtsi32_si128(qs);
-        round = load_slot(b.rounding[3 * p + kq]);
-        off_p = load_slot(b.offset[p]);
-        min = load_slot(b.min[3 * p]);
-        not_max = load_slot(b.not_max[3 * p]);
+        round = slot(b.rounding[3 * p + kq]);
+        off_p = slot(b.offset[p]);
+        min = slot(b.min[3 * p]);
+        not_max = slot(b.not_max[3 * p]);
     }
 };
 
-// max(v, min) then min(v, max) on unsigned bytes (B) or words.
+// max(v, min) then min(v, max) on unsigned bytes (Bytes) or words.
 template <bool Bytes>
-inline __m128i clamp_limits(__m128i v, __m128i min, __m128i not_max) {
+inline vec clamp_limits(vec v, vec min, vec not_max) {
     if constexpr (Bytes) {
-        v = _mm_adds_epu8(_mm_subs_epu8(v, min), min);
-        return _mm_subs_epu8(_mm_adds_epu8(v, not_max), not_max);
+        v = adds_u8(subs_u8(v, min), min);
+        return subs_u8(adds_u8(v, not_max), not_max);
     } else {
-        v = _mm_adds_epu16(_mm_subs_epu16(v, min), min);
-        return _mm_subs_epu16(_mm_adds_epu16(v, not_max), not_max);
+        v = adds_u16(subs_u16(v, min), min);
+        return subs_u16(adds_u16(v, not_max), not_max);
     }
 }
 
 // High 32 bits of the signed 64-bit products of four lanes by a broadcast
 // element.
-inline __m128i mulhi_epi32(__m128i a, __m128i c) {
-    const __m128i even = _mm_srli_epi64(_mm_mul_epi32(a, c), 32);
-    const __m128i odd = _mm_mul_epi32(_mm_srli_epi64(a, 32), c);
+inline vec mulhi_i32(vec a, vec c) {
+    const vec even = _mm_srli_epi64(_mm_mul_epi32(a, c), 32);
+    const vec odd = _mm_mul_epi32(_mm_srli_epi64(a, 32), c);
     return _mm_blend_epi16(even, odd, 0xCC);
 }
 
@@ -73,41 +64,36 @@ inline __m128i mulhi_epi32(__m128i a, __m128i c) {
 template <typename T>
 struct Fix : FixRow {
     using FixRow::FixRow;
-    __m128i group(const __m128i s[3]) const {
-        __m128i sum = round;
+    vec group(const vec s[3]) const {
+        vec sum = round;
         for (int k = 0; k < 3; ++k) {
-            if constexpr (sizeof(T) == 1) {
-                const __m128i a = _mm_sll_epi16(_mm_sub_epi16(s[k], off[k]), pre[k]);
-                sum = _mm_add_epi16(sum, _mm_sra_epi16(_mm_mulhi_epi16(a, coef[k]), down[k]));
-            } else {
-                const __m128i a = _mm_sll_epi32(_mm_sub_epi32(s[k], off[k]), pre[k]);
-                sum = _mm_add_epi32(sum, _mm_sra_epi32(mulhi_epi32(a, coef[k]), down[k]));
-            }
+            if constexpr (sizeof(T) == 1)
+                sum = add16(sum, sra16(mulhi_i16(sll16(sub16(s[k], off[k]), pre[k]), coef[k]), down[k]));
+            else
+                sum = add32(sum, sra32(mulhi_i32(sll32(sub32(s[k], off[k]), pre[k]), coef[k]), down[k]));
         }
         if constexpr (sizeof(T) == 1)
-            return _mm_add_epi16(_mm_sra_epi16(sum, q), off_p);
+            return add16(sra16(sum, q), off_p);
         else
-            return _mm_add_epi32(_mm_sra_epi32(sum, q), off_p);
+            return add32(sra32(sum, q), off_p);
     }
     // The low and high halves of 16 input bytes per plane to 16 output bytes.
-    __m128i operator()(const __m128i lo[3], const __m128i hi[3]) const {
+    vec operator()(const vec lo[3], const vec hi[3]) const {
         if constexpr (sizeof(T) == 1)
-            return clamp_limits<true>(_mm_packus_epi16(group(lo), group(hi)), min, not_max);
+            return clamp_limits<true>(packus16(group(lo), group(hi)), min, not_max);
         else
-            return clamp_limits<false>(_mm_packus_epi32(group(lo), group(hi)), min, not_max);
+            return clamp_limits<false>(packus32(group(lo), group(hi)), min, not_max);
     }
 };
 
 // The halves of 16 bytes of samples, widened to the lanes of the arithmetic.
 template <typename T>
-inline __m128i widen_lo(__m128i v) {
-    const __m128i zero = _mm_setzero_si128();
-    return sizeof(T) == 1 ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi16(v, zero);
+inline vec widen_lo(vec v) {
+    return sizeof(T) == 1 ? unpacklo8(v, zero()) : unpacklo16(v, zero());
 }
 template <typename T>
-inline __m128i widen_hi(__m128i v) {
-    const __m128i zero = _mm_setzero_si128();
-    return sizeof(T) == 1 ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi16(v, zero);
+inline vec widen_hi(vec v) {
+    return sizeof(T) == 1 ? unpackhi8(v, zero()) : unpackhi16(v, zero());
 }
 
 // Every output plane in turn over whole 16-byte steps: Row holds plane p's
@@ -121,13 +107,13 @@ void each_plane(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
         const Row r(b, p);
         uint8_t* const d = dst[p];
         for (int32_t x = 0; x + step <= n; x += step) {
-            __m128i lo[3], hi[3];
+            vec lo[3], hi[3];
             for (int k = 0; k < 3; ++k) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[k] + x * sizeof(T)));
+                const vec v = load(s[k] + x * sizeof(T));
                 lo[k] = widen_lo<T>(v);
                 hi[k] = widen_hi<T>(v);
             }
-            store16<NT>(d + x * sizeof(T), r(lo, hi));
+            store<NT>::put(d + x * sizeof(T), r(lo, hi));
         }
     }
 }
@@ -140,28 +126,28 @@ void fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* 
 // Output plane p in floating point; the limits come from the first limit
 // slots, as floats.
 struct FltRow {
-    __m128 coef[3], off[3], off_p, half, lo, hi;
+    vecf coef[3], off[3], off_p, half, lo, hi;
     FltRow(const qlx_matrix3_simd_flt_t& b, int p, bool narrow) {
         for (int k = 0; k < 3; ++k) {
-            coef[k] = load_slot_ps(b.coef[3 * p + k]);
-            off[k] = load_slot_ps(b.offset[k]);
+            coef[k] = slotf(b.coef[3 * p + k]);
+            off[k] = slotf(b.offset[k]);
         }
-        off_p = load_slot_ps(b.offset[p]);
-        half = _mm_set1_ps(0.5f);
+        off_p = slotf(b.offset[p]);
+        half = setf(0.5f);
         const int32_t mn = narrow ? b.min[3 * p].u8[0] : b.min[3 * p].u16[0];
         const int32_t mx = narrow ? uint8_t(~b.not_max[3 * p].u8[0]) : uint16_t(~b.not_max[3 * p].u16[0]);
-        lo = _mm_set1_ps(float(mn));
-        hi = _mm_set1_ps(float(mx));
+        lo = setf(float(mn));
+        hi = setf(float(mx));
     }
     // Four samples of each plane (32-bit lanes) to four codes.
-    __m128i four(__m128i s0, __m128i s1, __m128i s2) const {
-        const __m128 x0 = _mm_sub_ps(_mm_cvtepi32_ps(s0), off[0]);
-        const __m128 x1 = _mm_sub_ps(_mm_cvtepi32_ps(s1), off[1]);
-        const __m128 x2 = _mm_sub_ps(_mm_cvtepi32_ps(s2), off[2]);
-        __m128 v = _mm_add_ps(_mm_mul_ps(coef[1], x1), _mm_mul_ps(coef[0], x0));
-        v = _mm_add_ps(_mm_add_ps(_mm_add_ps(v, _mm_mul_ps(coef[2], x2)), half), off_p);
-        // max_ps returns its second operand for a NaN first one.
-        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, lo), hi));
+    vec four(vec s0, vec s1, vec s2) const {
+        const vecf x0 = subf(to_float(s0), off[0]);
+        const vecf x1 = subf(to_float(s1), off[1]);
+        const vecf x2 = subf(to_float(s2), off[2]);
+        vecf v = addf(mulf(coef[1], x1), mulf(coef[0], x0));
+        v = addf(addf(addf(v, mulf(coef[2], x2)), half), off_p);
+        // maxf gives its second operand for a NaN first one.
+        return to_int_trunc(minf(maxf(v, lo), hi));
     }
 };
 
@@ -169,21 +155,17 @@ struct FltRow {
 // non-temporal member are this one code.
 void flt8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->flt;
-    const __m128i zero = _mm_setzero_si128();
     const uint8_t* const s[3] = {src[0], src[1], src[2]};
     for (int p = 0; p < 3; ++p) {
         const FltRow r(b, p, true);
         uint8_t* d = dst[p];
         for (int32_t x = 0; x + 8 <= n; x += 8) {
-            __m128i w[3];
-            for (int k = 0; k < 3; ++k)
-                w[k] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s[k] + x)), zero);
-            const __m128i lo = r.four(_mm_unpacklo_epi16(w[0], zero), _mm_unpacklo_epi16(w[1], zero),
-                                      _mm_unpacklo_epi16(w[2], zero));
-            const __m128i hi = r.four(_mm_unpackhi_epi16(w[0], zero), _mm_unpackhi_epi16(w[1], zero),
-                                      _mm_unpackhi_epi16(w[2], zero));
-            const __m128i words = _mm_packs_epi32(lo, hi);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
+            vec w[3];
+            for (int k = 0; k < 3; ++k) w[k] = unpacklo8(load8(s[k] + x), zero());
+            const vec lo = r.four(unpacklo16(w[0], zero()), unpacklo16(w[1], zero()), unpacklo16(w[2], zero()));
+            const vec hi = r.four(unpackhi16(w[0], zero()), unpackhi16(w[1], zero()), unpackhi16(w[2], zero()));
+            const vec words = packs32(lo, hi);
+            store8(d + x, packus16(words, words));
         }
     }
 }
@@ -192,8 +174,8 @@ void flt8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void*
 // already applied in float.
 struct Flt16 : FltRow {
     Flt16(const qlx_matrix3_simd_flt_t& b, int p) : FltRow(b, p, false) {}
-    __m128i operator()(const __m128i lo[3], const __m128i hi[3]) const {
-        return _mm_packus_epi32(four(lo[0], lo[1], lo[2]), four(hi[0], hi[1], hi[2]));
+    vec operator()(const vec lo[3], const vec hi[3]) const {
+        return packus32(four(lo[0], lo[1], lo[2]), four(hi[0], hi[1], hi[2]));
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include "colorimetry/matrix3_params.h"
 #include "colorimetry/standard_colorimetry.h"
+#include "core/kernel_table/stage_entries.h"
 #include "core/planning/format_desc.h"
 #include "stages/matrix3.h"
 #include "kernels/sample_io.h"
@@ -424,4 +425,53 @@ TEST(Matrix3Kernels, YuvRowAtTheLaneBound) {
     }
 }
 
+// ---- Entries 43 and 44 through the shared kernel harness ----
+
+// The fixed-point records (read by the portable kernels of both variants)
+// and the floating-point block of one stage, alive for the test program.
+std::vector<test::KernelCase> entry_cases() {
+    static std::vector<RecordsPtr> keep;
+    const qlx_frame_s f601 = frame(COLOR_PRIMARIES_SMPTE170M, MATRIX_SMPTE170M);
+    const qlx_frame_s f709 = frame(COLOR_PRIMARIES_BT709, MATRIX_BT709);
+    const qlx_frame_s f2020 = frame(COLOR_PRIMARIES_BT2020, MATRIX_BT2020_NCL);
+    struct Spec {
+        const char* label;
+        int32_t model;
+        const qlx_frame_s *s, *t;
+        int32_t d;
+        bool short_range;
+    };
+    const Spec specs[] = {
+        {"yuv_601_to_709_8bit_short", QLX_MODEL_YUV, &f601, &f709, 8, true},
+        {"rgb_2020_to_709_8bit", QLX_MODEL_RGB, &f2020, &f709, 8, false},
+        {"yuv_2020_to_709_10bit_short", QLX_MODEL_YUV, &f2020, &f709, 10, true},
+        {"rgb_2020_to_709_16bit", QLX_MODEL_RGB, &f2020, &f709, 16, false},
+    };
+    std::vector<test::KernelCase> v;
+    for (const Spec& sp : specs) {
+        const int32_t* comps = sp.model == QLX_MODEL_YUV ? kYvu : kRgb;
+        keep.push_back(from_frames(sp.model, *sp.s, *sp.t, sp.d, false, sp.short_range, comps));
+        const Records& fix = *keep.back();
+        keep.push_back(from_frames(sp.model, *sp.s, *sp.t, sp.d, true, sp.short_range, comps));
+        const Records& flt = *keep.back();
+        test::KernelCase c;
+        c.src = 109;  // the stage entries' row
+        c.dst = sp.d > 8 ? QLX_STAGE_ENTRY_PLANE_MATRIX_16BIT : QLX_STAGE_ENTRY_PLANE_MATRIX_8BIT;
+        const int bytes = sp.d > 8 ? 2 : 1;
+        c.layout.arrays = true;
+        c.layout.dst_count = c.layout.src_count = 3;
+        for (int i = 0; i < 3; ++i) c.layout.dst[i] = c.layout.src[i] = {bytes, 1};
+        c.record_c = &fix.rec;
+        c.record_simd = &fix.block;
+        c.record_simd_flt = &flt.block;
+        c.label = sp.label;
+        v.push_back(c);
+    }
+    return v;
+}
+
 }  // namespace
+
+namespace qlx::test {
+INSTANTIATE_TEST_SUITE_P(PlaneMatrix, KernelEntryTest, ::testing::ValuesIn(entry_cases()), kernel_case_name);
+}  // namespace qlx::test
