@@ -330,9 +330,12 @@ void qlx_register_scale_kernels(qlx_kernel_entry_t* table) {
                                QLX_TIER_PAIR(avx2, qlx_vscale_15bit, 16)};
     const qlx_tier_kernels v16{qlx_slot(&qlx_vscale_16bit_c, 1), QLX_TIER_PAIR(sse, qlx_vscale_16bit, 8),
                                QLX_TIER_PAIR(avx2, qlx_vscale_16bit, 16)};
-    const qlx_tier_kernels h8{qlx_slot(&qlx_hscale_8bit_c, 1), {}, {}};
-    const qlx_tier_kernels h15{qlx_slot(&qlx_hscale_15bit_c, 1), {}, {}};
-    const qlx_tier_kernels h16{qlx_slot(&qlx_hscale_16bit_c, 1), {}, {}};
+    // Horizontal kernels split the row themselves: step 1 in every slot.
+    const qlx_tier_kernels h8{qlx_slot(&qlx_hscale_8bit_c, 1), QLX_TIER_PAIR(sse, qlx_hscale_8bit, 1), {}};
+    const qlx_tier_kernels h15{qlx_slot(&qlx_hscale_15bit_c, 1), QLX_TIER_PAIR(sse, qlx_hscale_15bit, 1),
+                               qlx_slot(&avx2::qlx_hscale_15bit_avx2, 1)};
+    const qlx_tier_kernels h16{qlx_slot(&qlx_hscale_16bit_c, 1), QLX_TIER_PAIR(sse, qlx_hscale_16bit, 1),
+                               qlx_slot(&avx2::qlx_hscale_16bit_avx2, 1)};
     qlx_put_direct(qlx_stage_entry(table, QLX_STAGE_ENTRY_VSCALE_8BIT), v8);
     qlx_put_direct(qlx_stage_entry(table, QLX_STAGE_ENTRY_VSCALE_15BIT), v15);
     qlx_put_direct(qlx_stage_entry(table, QLX_STAGE_ENTRY_VSCALE_16BIT), v16);
