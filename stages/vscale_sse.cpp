@@ -8,18 +8,10 @@
 namespace qlx::sse {
 namespace {
 
-// Eight columns of 8-bit samples (widened to 16 bits) times the tap pairs,
-// in 32-bit sums: a phase's positive taps can sum past 128, so the sum plus
-// rounding may leave the signed 16-bit range.
-inline __m128i vscale_half8(const __m128i* w, const __m128i* pairs, __m128i rnd, __m128i sh) {
-    __m128i lo = rnd, hi = rnd;
-    for (int i = 0; i < 4; ++i) {
-        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(w[2 * i], w[2 * i + 1]), pairs[i]));
-        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(w[2 * i], w[2 * i + 1]), pairs[i]));
-    }
-    return _mm_packs_epi32(_mm_sra_epi32(lo, sh), _mm_sra_epi32(hi, sh));
-}
-
+// 16 columns per step, one tap pair at a time: the two rows' bytes
+// widened to 16 bits, interleaved and multiplied-and-added with the pair
+// into four 32-bit sums of 4 columns each.  A phase's positive taps can sum
+// past 128, so the sum plus rounding may leave the signed 16-bit range.
 template <bool NT>
 void vscale_8bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* record) {
     const auto* b = static_cast<const qlx_vscale_simd_t*>(record);
@@ -31,13 +23,18 @@ void vscale_8bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, cons
     const __m128i z = _mm_setzero_si128();
     uint8_t* d = dst[0];
     for (int32_t x = 0; x < n; x += 16) {
-        __m128i lo[8], hi[8];
-        for (int t = 0; t < 8; ++t) {
-            const __m128i v = load(src[t] + x);
-            lo[t] = _mm_unpacklo_epi8(v, z);
-            hi[t] = _mm_unpackhi_epi8(v, z);
+        __m128i s0 = rnd, s1 = rnd, s2 = rnd, s3 = rnd;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i a = load(src[2 * i] + x), c = load(src[2 * i + 1] + x);
+            const __m128i lo = _mm_unpacklo_epi8(a, c), hi = _mm_unpackhi_epi8(a, c);  // a0 c0 a1 c1 ...
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, z), pairs[i]));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, z), pairs[i]));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, z), pairs[i]));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, z), pairs[i]));
         }
-        __m128i r = _mm_packus_epi16(vscale_half8(lo, pairs, rnd, sh), vscale_half8(hi, pairs, rnd, sh));
+        const __m128i w0 = _mm_packs_epi32(_mm_sra_epi32(s0, sh), _mm_sra_epi32(s1, sh));
+        const __m128i w1 = _mm_packs_epi32(_mm_sra_epi32(s2, sh), _mm_sra_epi32(s3, sh));
+        __m128i r = _mm_packus_epi16(w0, w1);
         r = _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(r, mn), top), top);
         store<NT>::put(d + x, r);
     }
