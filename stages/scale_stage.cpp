@@ -95,12 +95,6 @@ int32_t build_positions(qlx_hscale_block_t* b, qlx_allocate_fn allocate, void* u
 
 // --- Vertical stage ---
 
-inline bool dst_aligned(const qlx_row_job_t* job) {
-    uintptr_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= reinterpret_cast<uintptr_t>(job->dst_rows[i]);
-    return (bits & 31u) == 0;
-}
-
 // Record `phase` of a job: the SIMD job holds the portable records when the
 // binding found no SIMD kernel.
 inline const void* vscale_record(const qlx_stage_t* st, const qlx_row_job_t* job, int32_t phase) {
@@ -140,7 +134,7 @@ void run_vscale(qlx_stage_t* st) {
     }
     const int32_t steps = st->cycle[st->cycle_index].rows / (st->rows_per_input_step > 0 ? st->rows_per_input_step : 1);
     if (sj->count != 0) {
-        const qlx_kernel_fn k = dst_aligned(sj) ? st->kernel : st->kernel_unaligned;
+        const qlx_kernel_fn k = qlx_simd_kernel_for(st, sj);
         qlx_kernel_cast<qlx_kernel_arrays_t>(k)(sj->dst_rows, Fields ? win[0] : sj->src_rows, int32_t(sj->count),
                                                 vscale_record(st, sj, coef));
         st->output_stepper(st, sj);
