@@ -131,6 +131,17 @@ void run_vscale(qlx_stage_t* st) {
                 pj->src_rows[t] = pj->src_rows[keep];
             }
         }
+        // Rows asked for past the plane's end (which no consumer reads)
+        // never read outside the ring.
+        const qlx_plane_buffer_t* b = st->src_buffers[0];
+        if (keep < 0 && b && b->ring) {
+            const uint8_t* end = b->data + ptrdiff_t(b->rows) * ptrdiff_t(b->pitch);
+            for (int32_t t = 0; t < 8; ++t) {
+                if (sj->src_rows[t] >= b->data && sj->src_rows[t] < end) continue;
+                sj->src_rows[t] = t > 0 ? sj->src_rows[t - 1] : b->data;
+                pj->src_rows[t] = sj->src_rows[t] + st->src_byte_widths[0];
+            }
+        }
     }
     const int32_t steps = st->cycle[st->cycle_index].rows / (st->rows_per_input_step > 0 ? st->rows_per_input_step : 1);
     if (sj->count != 0) {

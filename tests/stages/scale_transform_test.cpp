@@ -73,10 +73,6 @@ Plane Read(const GuardedFrame& f, int p, int w, int h, int bytes, int comps = 1,
         for (int x = 0; x < w; ++x) q.at(x, y) = Get(f, p, x, y, bytes, comps, comp);
     return q;
 }
-void Write(GuardedFrame& f, int p, const Plane& q, int bytes, int comps = 1, int comp = 0) {
-    for (int y = 0; y < q.h; ++y)
-        for (int x = 0; x < q.w; ++x) Put(f, p, x, y, bytes, q.at(x, y), comps, comp);
-}
 
 // The filter of one 1-D pass from the designed table: output n of phase
 // p = n mod P reads the 8 samples from (n div P) * I + start_p, positions
@@ -416,7 +412,9 @@ TEST(ScaleTransform, InterlacedFieldsScaleApart) {
     int changed = 0;
     for (int y = 0; y < 1080; ++y) {
         const bool same = std::memcmp(a.Row(0, y), b.Row(0, y), 64) == 0;
-        if (y % 2 == 0) EXPECT_TRUE(same) << "even output row " << y;
+        if (y % 2 == 0) {
+            EXPECT_TRUE(same) << "even output row " << y;
+        }
         changed += same ? 0 : 1;
     }
     EXPECT_GT(changed, 0);
