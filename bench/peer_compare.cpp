@@ -111,6 +111,7 @@ struct QlxRun {
     QlxRun(Frame& dst, Frame& src, int32_t threads) {
         handle = QLX_Create(nullptr);
         config.threads_count = threads;
+        config.scaling_speed_level = 10;
         status = QLX_Transform(handle, &dst.frame, &src.frame, &config);
     }
     ~QlxRun() { QLX_Destroy(handle); }
@@ -135,9 +136,11 @@ struct Row {
 Row run_route(const Route& r, int reps) {
     Row row;
     row.route = std::string(r.src.fourcc) + " -> " + r.dst.fourcc;
+    const uint32_t tw = r.dst_width ? r.dst_width : kW, th = r.dst_height ? r.dst_height : kH;
+    if (r.dst_width) row.route += " " + std::to_string(tw) + "x" + std::to_string(th);
     row.peer = r.peer;
     row.note = r.note;
-    Frame src(r.src.fourcc), dst(r.dst.fourcc), out(r.dst.fourcc);
+    Frame src(r.src.fourcc), dst(r.dst.fourcc, tw, th), out(r.dst.fourcc, tw, th);
     describe(src, r.src);
     describe(dst, r.dst);
     describe(out, r.dst);

@@ -31,8 +31,9 @@ struct Frame {
     uint8_t* block = nullptr;
     size_t bytes = 0;
 
-    explicit Frame(const char* fc) {
-        QLX_GetFrameColorSpaceInfo(&layout, kW, kH, fourcc(fc), nullptr);
+    uint32_t width = kW, height = kH;
+    explicit Frame(const char* fc, uint32_t w = kW, uint32_t h = kH) : width(w), height(h) {
+        QLX_GetFrameColorSpaceInfo(&layout, w, h, fourcc(fc), nullptr);
         QLX_GetColorSpaceBaseInfo(&info, fourcc(fc));
         bytes = (size_t(layout.size) + 63) / 64 * 64;
         block = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
@@ -110,6 +111,7 @@ struct Route {
     Maker make;
     Compare compare;
     const char* note;  // where the peer's convention differs from qlx's request
+    uint32_t dst_width = 0, dst_height = 0;  // the target's size when it is resized (0: the source's)
 };
 
 // Every route of the peers this build found, and their versions.

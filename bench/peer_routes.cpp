@@ -3,6 +3,8 @@
 // when the build found it (QLX_PEER_LIBYUV, QLX_PEER_ZIMG, QLX_PEER_SWSCALE).
 #include "peer_frames.h"
 
+#include <cmath>
+
 #if QLX_PEER_LIBYUV
 #include <libyuv.h>
 #include <libyuv/version.h>
@@ -30,6 +32,11 @@ namespace {
 
 // qlx's 2:1 chroma downsampling, for the notes.
 #define QLX_PEER_DOWN "qlx filters with (-1, 9, 9, -1)/16 per direction"
+
+// Resizing: qlx always filters with 8-tap Lanczos 3 in fixed point.
+[[maybe_unused]] const char* const kScaleLanczos =
+    "qlx: Lanczos 3 in 8 taps, fixed point, rounded and clipped after each pass";
+[[maybe_unused]] const char* const kScaleOther = "another filter: qlx's output is Lanczos 3 (speed only)";
 
 // A peer call that needs no context: `f(src, out)` converts the frame.
 template <class F>
@@ -85,6 +92,15 @@ const char* const kBt601Box =
     "average of RGB (box); qlx takes U, V after the matrix and filters them with (-1, 9, 9, -1)/16 per direction";
 const char* const kBox =
     "libyuv averages the chroma of two rows (box); qlx filters four rows with (-1, 9, 9, -1)/16 (centred)";
+
+// I420 to I420 of the target frame's size.
+Maker i420_scale(FilterMode mode) {
+    return direct([mode](Frame& s, Frame& d) {
+        I420Scale(s.plane(0), s.pitch(0), s.plane(1), s.pitch(1), s.plane(2), s.pitch(2), int(s.width),
+                  int(s.height), d.plane(0), d.pitch(0), d.plane(1), d.pitch(1), d.plane(2), d.pitch(2),
+                  int(d.width), int(d.height), mode);
+    });
+}
 
 void libyuv_routes(std::vector<Route>& v) {
     const Side ar10{"AR10", BT709, FULL};
@@ -157,6 +173,9 @@ void libyuv_routes(std::vector<Route>& v) {
          }),
          Compare::kBytes, "copy"},
         {bgra, bgra, "libyuv: ARGBCopy", packed_to_packed(ARGBCopy), Compare::kBytes, "copy"},
+        {i420, i420, "libyuv: I420Scale kFilterBox", i420_scale(kFilterBox), Compare::kBytes, kScaleOther, 1280, 720},
+        {i420, i420, "libyuv: I420Scale kFilterBilinear", i420_scale(kFilterBilinear), Compare::kBytes, kScaleOther,
+         1280, 720},
     });
 }
 #endif  // QLX_PEER_LIBYUV
@@ -171,8 +190,8 @@ void libyuv_routes(std::vector<Route>& v) {
 zimg_image_format zimg_format(const Frame& f) {
     zimg_image_format z;
     zimg_image_format_default(&z, ZIMG_API_VERSION);
-    z.width = kW;
-    z.height = kH;
+    z.width = f.width;
+    z.height = f.height;
     z.pixel_type = f.info.bit_depth > 8 ? ZIMG_PIXEL_WORD : ZIMG_PIXEL_BYTE;
     z.subsample_w = f.info.chroma_format == CHROMA_420 || f.info.chroma_format == CHROMA_422 ? 1 : 0;
     z.subsample_h = f.info.chroma_format == CHROMA_420 ? 1 : 0;
@@ -193,7 +212,8 @@ std::string zimg_error() {
     return text;
 }
 
-PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
+// `resize` set: every plane resized with that filter (Lanczos with 3 lobes).
+PeerJob zimg_graph_job(Frame& s, Frame& d, std::string& error, int resize) {
     zimg_image_format a = zimg_format(s), b = zimg_format(d);
     // A change of primaries in linear light on both sides: zimg applies the
     // gamut matrix alone, as qlx's plane matrix stage does.
@@ -204,6 +224,11 @@ PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
     params.resample_filter_uv = ZIMG_RESIZE_BICUBIC;
     params.filter_param_a_uv = 0.0;
     params.filter_param_b_uv = 0.5;
+    if (resize >= 0) {
+        params.resample_filter = params.resample_filter_uv = zimg_resample_filter_e(resize);
+        params.filter_param_a = params.filter_param_a_uv = resize == ZIMG_RESIZE_LANCZOS ? 3.0 : NAN;
+        params.filter_param_b = params.filter_param_b_uv = NAN;
+    }
     params.dither_type = ZIMG_DITHER_NONE;
     std::shared_ptr<zimg_filter_graph> graph(zimg_filter_graph_build(&a, &b, &params), zimg_filter_graph_free);
     size_t tmp_size = 0;
@@ -223,6 +248,14 @@ PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
                 zimg_filter_graph_process(graph.get(), &in, &out, tmp.get(), nullptr, nullptr, nullptr, nullptr);
             },
             graph};
+}
+
+PeerJob zimg_job(Frame& s, Frame& d, std::string& error) { return zimg_graph_job(s, d, error, -1); }
+PeerJob zimg_lanczos3(Frame& s, Frame& d, std::string& error) {
+    return zimg_graph_job(s, d, error, ZIMG_RESIZE_LANCZOS);
+}
+PeerJob zimg_bilinear(Frame& s, Frame& d, std::string& error) {
+    return zimg_graph_job(s, d, error, ZIMG_RESIZE_BILINEAR);
 }
 
 const char* const kZimgUp =
@@ -245,6 +278,10 @@ void zimg_routes(std::vector<Route>& v) {
         {x010, r30p, "zimg: YUV 4:2:0 10-bit -> RGB planar 10-bit", zimg_job, Compare::kWords, kZimgUp},
         {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dithering"},
         {i420, x010, "zimg: depth 8 -> 10 bits", zimg_job, Compare::kWords, "like with like"},
+        {i420, i420, "zimg: resize Lanczos 3", zimg_lanczos3, Compare::kBytes, kScaleLanczos, 1280, 720},
+        {x010, x010, "zimg: resize Lanczos 3", zimg_lanczos3, Compare::kWords, kScaleLanczos, 1280, 720},
+        {i420, i420, "zimg: resize bilinear", zimg_bilinear, Compare::kBytes, kScaleOther, 1280, 720},
+        {x010, x010, "zimg: resize bilinear", zimg_bilinear, Compare::kWords, kScaleOther, 1280, 720},
     });
     // Primaries and matrix changes within one colour model (qlx's plane
     // matrix stage).
@@ -295,7 +332,7 @@ int sws_matrix(int32_t m) {
 // Bicubic Catmull-Rom (B 0, C 0.5), accurate rounding, full chroma
 // interpolation, chroma centred (128/256 of a luma sample in both
 // directions), one thread.
-PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
+PeerJob sws_flags_job(Frame& s, Frame& d, std::string& error, int64_t flags) {
     const char* sf = reinterpret_cast<const char*>(&s.layout.fourcc);
     const char* df = reinterpret_cast<const char*>(&d.layout.fourcc);
     const std::string sfc(sf, 4), dfc(df, 4);
@@ -306,15 +343,17 @@ PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
         return {};
     }
     SwsContext* c = ctx.get();
-    av_opt_set_int(c, "srcw", kW, 0);
-    av_opt_set_int(c, "srch", kH, 0);
+    av_opt_set_int(c, "srcw", s.width, 0);
+    av_opt_set_int(c, "srch", s.height, 0);
     av_opt_set_int(c, "src_format", a, 0);
-    av_opt_set_int(c, "dstw", kW, 0);
-    av_opt_set_int(c, "dsth", kH, 0);
+    av_opt_set_int(c, "dstw", d.width, 0);
+    av_opt_set_int(c, "dsth", d.height, 0);
     av_opt_set_int(c, "dst_format", b, 0);
-    av_opt_set_int(c, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, 0);
-    av_opt_set_double(c, "param0", 0.0, 0);
-    av_opt_set_double(c, "param1", 0.5, 0);
+    av_opt_set_int(c, "sws_flags", flags, 0);
+    if (flags & SWS_BICUBIC) {
+        av_opt_set_double(c, "param0", 0.0, 0);
+        av_opt_set_double(c, "param1", 0.5, 0);
+    }
     av_opt_set_int(c, "threads", 1, 0);
     // Chroma positions in 1/256 of a luma sample: 128 (centred) along a
     // subsampled direction, 0 along a full-resolution one.
@@ -349,7 +388,18 @@ PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
         p.out[k] = d.plane(k);
         p.out_pitch[k] = d.pitch(k);
     }
-    return {[ctx, p] { sws_scale(ctx.get(), p.in, p.in_pitch, 0, int(kH), p.out, p.out_pitch); }, ctx};
+    const int rows = int(s.height);
+    return {[ctx, p, rows] { sws_scale(ctx.get(), p.in, p.in_pitch, 0, rows, p.out, p.out_pitch); }, ctx};
+}
+
+PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
+    return sws_flags_job(s, d, error, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP);
+}
+PeerJob sws_lanczos(Frame& s, Frame& d, std::string& error) {
+    return sws_flags_job(s, d, error, SWS_LANCZOS | SWS_ACCURATE_RND);
+}
+PeerJob sws_bilinear(Frame& s, Frame& d, std::string& error) {
+    return sws_flags_job(s, d, error, SWS_BILINEAR | SWS_ACCURATE_RND);
 }
 
 void swscale_routes(std::vector<Route>& v) {
@@ -381,6 +431,10 @@ void swscale_routes(std::vector<Route>& v) {
          "libswscale widens with bit replication, qlx by shifting"},
         {{"R555", BT709, FULL}, bgra, "libswscale: RGB555LE -> BGRA", sws_job, Compare::kBytes,
          "libswscale widens with bit replication, qlx by shifting; both ignore bit 15"},
+        {i420, i420, "libswscale: resize SWS_LANCZOS", sws_lanczos, Compare::kBytes, kScaleLanczos, 1280, 720},
+        {x010, x010, "libswscale: resize SWS_LANCZOS", sws_lanczos, Compare::kWords, kScaleLanczos, 1280, 720},
+        {i420, i420, "libswscale: resize SWS_BILINEAR", sws_bilinear, Compare::kBytes, kScaleOther, 1280, 720},
+        {x010, x010, "libswscale: resize SWS_BILINEAR", sws_bilinear, Compare::kWords, kScaleOther, 1280, 720},
     });
 }
 #endif  // QLX_PEER_SWSCALE

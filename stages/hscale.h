@@ -46,4 +46,23 @@ void qlx_hscale_row_16(uint8_t* const* dst, const uint8_t* const* src, int32_t c
 // context); one row per call.
 qlx_kernel_arrays_t qlx_hscale_8bit_c, qlx_hscale_15bit_c, qlx_hscale_16bit_c;
 
+// The SIMD wrappers take the SIMD block (its context for the ends); each
+// SSE pair is one code.  Inner filters give the portable filter's values.
+namespace sse {
+void qlx_hscale_filter_8bit_sse(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+void qlx_hscale_filter_8bit_sse_nt(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+void qlx_hscale_filter_15bit_sse(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+void qlx_hscale_filter_15bit_sse_nt(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+void qlx_hscale_filter_16bit_sse(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+void qlx_hscale_filter_16bit_sse_nt(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+qlx_kernel_arrays_t qlx_hscale_8bit_sse, qlx_hscale_8bit_sse_nt;
+qlx_kernel_arrays_t qlx_hscale_15bit_sse, qlx_hscale_15bit_sse_nt;
+qlx_kernel_arrays_t qlx_hscale_16bit_sse, qlx_hscale_16bit_sse_nt;
+}  // namespace sse
+namespace avx2 {
+void qlx_hscale_filter_15bit_avx2(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+void qlx_hscale_filter_16bit_avx2(uint8_t* dst, const uint8_t* origin, int32_t count, const void* block);
+qlx_kernel_arrays_t qlx_hscale_15bit_avx2, qlx_hscale_16bit_avx2;
+}  // namespace avx2
+
 }  // namespace qlx

@@ -75,6 +75,11 @@ struct qlx_vscale_params_t {
     int32_t taps;      // 8
     int32_t min;
     int32_t max;
+    // For the field driver, which places every tap on a row of its own
+    // field inside the plane: the first tap's row offset (in field lines)
+    // and the input plane's rows.
+    int32_t start_0;
+    int32_t in_rows;
 };
 
 // The SIMD block of a vertical stage, one per coefficient phase: 15 rows

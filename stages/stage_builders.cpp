@@ -3,6 +3,7 @@
 #include "core/planning/stage_builder.h"
 #include "stages/chroma_request.h"
 #include "stages/range.h"
+#include "stages/scale_stage.h"
 
 namespace qlx {
 
@@ -14,6 +15,8 @@ void qlx_register_stages_stage_builders(qlx_stage_builder_table_t* table) {
     qlx_register_stage_builder(table, STAGE_HCHROMA_DOWN, &qlx_plan_hchroma_stage, &qlx_chroma_stage_entry);
     qlx_register_stage_builder(table, STAGE_DEPTH_UP, &qlx_plan_range_stage);
     qlx_register_stage_builder(table, STAGE_DEPTH_DOWN, &qlx_plan_range_stage);
+    qlx_register_stage_builder(table, STAGE_HSCALE, &qlx_plan_hscale_stage);
+    qlx_register_stage_builder(table, STAGE_VSCALE, &qlx_plan_vscale_stage);
 }
 
 }  // namespace qlx

@@ -15,4 +15,16 @@ namespace qlx {
 // serves every depth above 8 bits.
 qlx_kernel_arrays_t qlx_vscale_8bit_c, qlx_vscale_16bit_c;
 
+// The same value in every tier, from the SIMD blocks: 16 columns per step
+// at 8 bits (SSE2); 8 (SSE4.1) or 16 (AVX2) above.
+namespace sse {
+qlx_kernel_arrays_t qlx_vscale_8bit_sse, qlx_vscale_8bit_sse_nt;
+qlx_kernel_arrays_t qlx_vscale_15bit_sse, qlx_vscale_15bit_sse_nt;
+qlx_kernel_arrays_t qlx_vscale_16bit_sse, qlx_vscale_16bit_sse_nt;
+}  // namespace sse
+namespace avx2 {
+qlx_kernel_arrays_t qlx_vscale_15bit_avx2, qlx_vscale_15bit_avx2_nt;
+qlx_kernel_arrays_t qlx_vscale_16bit_avx2, qlx_vscale_16bit_avx2_nt;
+}  // namespace avx2
+
 }  // namespace qlx

@@ -18,6 +18,7 @@
 //   matrix              colour-matrix kernels, YUV 4:4:4 <-> RGB
 //   range, chroma       stages: range and depth, vertical and horizontal chroma
 //   matrix3             stages: the 3 x 3 plane matrix
+//   scale               stages: vertical and horizontal scaling
 #define QLX_KERNEL_FAMILIES(X) \
     X(copy)                    \
     X(yuv422_8)                \
@@ -34,7 +35,8 @@
     X(matrix)                  \
     X(range)                   \
     X(chroma)                  \
-    X(matrix3)
+    X(matrix3)                 \
+    X(scale)
 
 namespace qlx {
 

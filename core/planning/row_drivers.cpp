@@ -7,14 +7,6 @@
 namespace qlx {
 namespace {
 
-// Pointer by pointer with an early exit: the row pointers were just stored
-// by the steppers, and a wide load over them would stall on forwarding.
-inline bool dst_rows_aligned(const qlx_row_job_t* job) {
-    for (int i = 0; i < 8; ++i)
-        if (reinterpret_cast<uintptr_t>(job->dst_rows[i]) & 31u) return false;
-    return true;
-}
-
 // Row arithmetic is signed 64-bit: pitches may be negative and frames tall.
 inline uint8_t* offset_row(uint8_t* p, int64_t rows, int32_t pitch) {
     return p ? p + static_cast<ptrdiff_t>(rows) * static_cast<ptrdiff_t>(pitch) : nullptr;
@@ -66,7 +58,7 @@ template <class Call>
 inline void run_jobs(qlx_stage_t* st, Call call) {
     qlx_row_job_t* simd = &st->simd_job;
     if (simd->count != 0) {
-        call(dst_rows_aligned(simd) ? st->kernel : st->kernel_unaligned, simd);
+        call(qlx_simd_kernel_for(st, simd), simd);
         step_after(st, simd, 1);
     }
     qlx_row_job_t* scalar = &st->scalar_job;
@@ -77,6 +69,15 @@ inline void run_jobs(qlx_stage_t* st, Call call) {
 }
 
 }  // namespace
+
+qlx_kernel_fn qlx_simd_kernel_for(const qlx_stage_t* st, const qlx_row_job_t* job) {
+    // Pointer by pointer with an early exit: the row pointers were just
+    // stored by the steppers, and a wide load over them would stall on
+    // forwarding.
+    for (int i = 0; i < 8; ++i)
+        if (reinterpret_cast<uintptr_t>(job->dst_rows[i]) & 31u) return st->kernel_unaligned;
+    return st->kernel;
+}
 
 void qlx_run_rows_1_1(qlx_stage_t* st) {
     run_jobs(st, [](qlx_kernel_fn k, qlx_row_job_t* j) {

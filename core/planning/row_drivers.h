@@ -45,6 +45,10 @@ void qlx_step_input_rows_n(qlx_stage_t* stage, int32_t simd);
 // times: a ring wraps, a frame plane repeats its last row below its bottom.
 void qlx_step_window_rows(qlx_stage_t* stage, int32_t simd);
 
+// The SIMD kernel for a job's destination rows: the stage's `kernel` when
+// every row is 32-byte aligned, else its plain-store `kernel_unaligned`.
+qlx_kernel_fn qlx_simd_kernel_for(const qlx_stage_t* stage, const qlx_row_job_t* job);
+
 // Puts a built stage at the start of its slice: row pointers from the
 // current plane addresses, counters, link counts and the cycle position.
 void qlx_stage_refresh(qlx_stage_t* stage);

@@ -366,9 +366,14 @@ TEST(Transform, FailureSequenceAndRecovery) {
     EXPECT_EQ(QLX_Transform(h, &dst.frame, &src.frame, &c), QLX_STATUS_OK);
     EXPECT_TRUE(SameRows(src, dst));
     EXPECT_EQ(Completion::instance().last, QLX_STATUS_OK);
-    // A request that needs kernels no family offers yet is refused without a message.
+    // A resized target re-plans and converts; a flat picture stays flat.
     GuardedFrame other(FC("BGRA"), 16, 8);
-    EXPECT_EQ(QLX_Transform(h, &other.frame, &src.frame, &c), QLX_STATUS_NOT_SUPPORTED);
+    src.Fill(0x3C);
+    rec.clear();
+    EXPECT_EQ(QLX_Transform(h, &other.frame, &src.frame, &c), QLX_STATUS_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) EXPECT_EQ(other.Row(0, y)[x], 0x3C) << x << "," << y;
+    EXPECT_EQ(rec.count(MsgKind::Error), 0);
     QLX_Destroy(h);
     EXPECT_EQ(rec.allocations, rec.deallocations);
 }
@@ -426,6 +431,35 @@ TEST(Transform, ARefusedRequestLeavesTheTargetAsItWas) {
             }
         }
         EXPECT_TRUE(dst.GuardsIntact());
+    }
+}
+
+// The same sweep over a resized conversion in several slices, in every
+// tier: every table shared between slices is given back once.
+TEST(Transform, EveryAllocationFailureOfAScaledConversionIsCleanedUp) {
+    for (uint32_t tier : {0u, uint32_t(CONFIG_FLAG_DISABLE_AVX2), uint32_t(CONFIG_FLAG_DISABLE_SSE4),
+                          uint32_t(CONFIG_FLAG_DISABLE_AVX2 | CONFIG_FLAG_DISABLE_SSE4)}) {
+        for (long k = 1; k < 2000; ++k) {
+            RecordingCallbacks rec;
+            rec.fail_at = k;
+            qlx_handle_t h = QLX_Create(rec.callbacks());
+            int32_t st = QLX_STATUS_OK;
+            if (h) {
+                GuardedFrame src(FC("NV12"), 256, 192), dst(FC("NV12"), 160, 128);
+                src.Fill(0x40);
+                qlx_config_s c = SyncConfig(tier);
+                c.threads_count = 4;
+                c.scaling_speed_level = 0;
+                st = QLX_Transform(h, &dst.frame, &src.frame, &c);
+                EXPECT_TRUE(st == QLX_STATUS_OK || st == QLX_STATUS_OUT_OF_MEMORY) << k << " " << st;
+                if (st == QLX_STATUS_OK) {
+                    EXPECT_EQ(dst.Row(0, 127)[159], 0x40) << k;
+                }
+                QLX_Destroy(h);
+            }
+            EXPECT_EQ(rec.allocations, rec.deallocations) << "leak with failure at " << k << ", tier " << tier;
+            if (h && st == QLX_STATUS_OK && rec.attempts < k) break;
+        }
     }
 }
 

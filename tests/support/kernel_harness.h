@@ -80,7 +80,7 @@ struct KernelLayout {
     int dst_count = 0;  // 0: both sides from the format descriptions
     int src_count = 0;
     PlaneSpan dst[4] = {};
-    PlaneSpan src[4] = {};
+    PlaneSpan src[8] = {};  // up to 8 window rows for stage kernels
     bool arrays = false;  // kernel takes (dst row array, src row array, n, record)
 };
 

@@ -1,0 +1,87 @@
+// AVX2 kernels of the horizontal scaler above 8 bits: 8 outputs per step,
+// positions m and m + 4 of each group in one register (the interleaved
+// coefficient table); full 16-bit samples split as x >> 8 and x & 255 and
+// combined exactly as (A + ((B + rounding) >> 8)) >> (shift - 8).
+#include "kernels/simd/simd_avx2.h"
+#include "stages/hscale.h"
+
+namespace qlx::avx2 {
+namespace {
+
+template <int Split>
+void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
+    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+    const int64_t L = b->positions;
+    const auto* src = reinterpret_cast<const uint16_t*>(origin);
+    const __m256i rnd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->rounding));
+    const int32_t shift = b->shift;
+    // The split never exceeds the shift.
+    const int32_t k = Split < shift ? Split : (shift > 0 ? shift : 1);
+    const __m128i sh = _mm_cvtsi32_si128(Split ? shift - k : shift);
+    const __m128i shk = _mm_cvtsi32_si128(k);
+    const __m256i unit = _mm256_set1_epi16(int16_t(1 << k));
+    const __m128i mn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->min16));
+    const __m128i mx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->max_lanes));
+    int64_t pos = 0;
+    for (int32_t n = 0; n < count; n += 8) {
+        __m256i a[4], l[4];
+        for (int m = 0; m < 4; ++m) {
+            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + b->index_by_position[pos + m]));
+            const __m128i x1 =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + b->index_by_position[pos + m + 4]));
+            const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
+            const __m256i c =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->coef_interleaved + 8 * (pos + 2 * m)));
+            if constexpr (Split) {
+                const __m256i h = _mm256_srl_epi16(x, shk);
+                a[m] = _mm256_madd_epi16(h, c);
+                l[m] = _mm256_madd_epi16(_mm256_sub_epi16(x, _mm256_mullo_epi16(h, unit)), c);
+            } else {
+                a[m] = _mm256_madd_epi16(x, c);
+            }
+        }
+        // Lane 0: positions 0..3, lane 1: positions 4..7.
+        const __m256i sa = _mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3]));
+        __m256i v;
+        if constexpr (Split) {
+            const __m256i sl = _mm256_hadd_epi32(_mm256_hadd_epi32(l[0], l[1]), _mm256_hadd_epi32(l[2], l[3]));
+            v = _mm256_sra_epi32(_mm256_add_epi32(sa, _mm256_sra_epi32(_mm256_add_epi32(sl, rnd), shk)), sh);
+        } else {
+            v = _mm256_sra_epi32(_mm256_add_epi32(sa, rnd), sh);
+        }
+        v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
+        __m128i r = _mm256_castsi256_si128(v);
+        r = _mm_min_epu16(_mm_max_epu16(r, mn), mx);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(n)), r);
+        pos += 8;
+        if (pos == L) {
+            pos = 0;
+            src += b->cycle_advance_samples;
+        }
+    }
+}
+
+template <int Split>
+void row_16(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* record) {
+    qlx_scaler_ctx_t* ctx = static_cast<const qlx_hscale_block_t*>(record)->ctx;
+    qlx_hscale_row_16(d, s, n, record, 8, ctx->out_cycle, ctx->in_cycle,
+                      Split ? qlx_hscale_filter_16bit_avx2 : qlx_hscale_filter_15bit_avx2, qlx_hscale_filter_16bit_c,
+                      ctx, 8);
+}
+
+}  // namespace
+
+void qlx_hscale_filter_15bit_avx2(uint8_t* d, const uint8_t* o, int32_t n, const void* r) {
+    filter_16bit<0>(d, o, n, r);
+}
+void qlx_hscale_filter_16bit_avx2(uint8_t* d, const uint8_t* o, int32_t n, const void* r) {
+    filter_16bit<8>(d, o, n, r);
+}
+void qlx_hscale_15bit_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_16<0>(d, s, n, r);
+}
+void qlx_hscale_16bit_avx2(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_16<8>(d, s, n, r);
+}
+
+}  // namespace qlx::avx2

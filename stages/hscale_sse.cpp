@@ -1,0 +1,139 @@
+// SSE kernels of the horizontal scaler: the middle of each row from the
+// SIMD block's position tables, the ends through the portable filter.
+// 8 outputs per step at 8 bits, 4 above (full 16-bit samples split as
+// x >> 1 and x & 1, combined exactly).
+#include "kernels/simd/simd_sse.h"
+#include "stages/hscale.h"
+
+namespace qlx::sse {
+namespace {
+
+// The 4 lanes of each of four registers summed: lane j = sum of r[j].
+inline __m128i sum4(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_hadd_epi32(_mm_hadd_epi32(a, b), _mm_hadd_epi32(c, d));
+}
+
+void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
+    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+    const int64_t L = b->positions;
+    // Sums in 32-bit lanes: a phase's positive taps can sum past 128, so a
+    // sum plus rounding may leave the signed 16-bit range.
+    const __m128i rnd = _mm_unpacklo_epi16(load(b->rounding), _mm_setzero_si128());
+    const __m128i sh = load8(&b->shift);
+    const __m128i mn = load(b->min8), top = load(b->top8);
+    int64_t pos = 0;
+    for (int32_t n = 0; n < count; n += 8) {
+        __m128i s[8];
+        for (int j = 0; j < 8; ++j) {
+            const __m128i x = _mm_cvtepu8_epi16(load8(origin + b->offset_by_position[pos + j]));
+            s[j] = _mm_madd_epi16(x, load(b->coef_by_position + 8 * (pos + j)));
+        }
+        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(sum4(s[0], s[1], s[2], s[3]), rnd), sh);
+        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(sum4(s[4], s[5], s[6], s[7]), rnd), sh);
+        __m128i v = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+        v = _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(v, mn), top), top);
+        store8(dst + n, v);
+        pos += 8;
+        if (pos == L) {
+            pos = 0;
+            origin += b->cycle_advance;
+        }
+    }
+}
+
+// Split 0: samples of at most 15 bits; 1: full 16-bit samples as
+// 2 * sum c * (x >> 1) + sum c * (x & 1), formed as
+// (A + ((B + rounding) >> 1)) >> (shift - 1) inside 32 bits.
+template <int Split>
+void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
+    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+    const int64_t L = b->positions;
+    const __m128i rnd = load(b->rounding);
+    const int32_t shift = b->shift;
+    const __m128i sh = _mm_cvtsi32_si128(Split ? shift - 1 : shift);
+    const __m128i one = _mm_cvtsi32_si128(1);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i mn = load(b->min16), top = load(b->top16);
+    int64_t pos = 0;
+    for (int32_t n = 0; n < count; n += 4) {
+        __m128i a[4], l[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m128i x = load(origin + b->offset_by_position[pos + j]);
+            const __m128i c = load(b->coef_by_position + 8 * (pos + j));
+            if constexpr (Split) {
+                a[j] = _mm_madd_epi16(_mm_srli_epi16(x, 1), c);
+                l[j] = _mm_madd_epi16(_mm_and_si128(x, ones), c);
+            } else {
+                a[j] = _mm_madd_epi16(x, c);
+            }
+        }
+        __m128i v;
+        if constexpr (Split) {
+            const __m128i low = _mm_sra_epi32(_mm_add_epi32(sum4(l[0], l[1], l[2], l[3]), rnd), one);
+            v = _mm_sra_epi32(_mm_add_epi32(sum4(a[0], a[1], a[2], a[3]), low), sh);
+        } else {
+            v = _mm_sra_epi32(_mm_add_epi32(sum4(a[0], a[1], a[2], a[3]), rnd), sh);
+        }
+        v = _mm_packus_epi32(v, v);
+        v = _mm_subs_epu16(_mm_adds_epu16(_mm_max_epu16(v, mn), top), top);
+        store8(dst + 2 * ptrdiff_t(n), v);
+        pos += 4;
+        if (pos == L) {
+            pos = 0;
+            origin += b->cycle_advance;
+        }
+    }
+}
+
+inline qlx_scaler_ctx_t* ctx_of(const void* record) { return static_cast<const qlx_hscale_block_t*>(record)->ctx; }
+
+void row_8(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* record) {
+    qlx_scaler_ctx_t* ctx = ctx_of(record);
+    qlx_hscale_row_8(d, s, n, record, 8, ctx->out_cycle, ctx->in_cycle, qlx_hscale_filter_8bit_sse,
+                     qlx_hscale_filter_8bit_c, ctx);
+}
+
+template <int Split>
+void row_16(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* record) {
+    qlx_scaler_ctx_t* ctx = ctx_of(record);
+    qlx_hscale_row_16(d, s, n, record, 8, ctx->out_cycle, ctx->in_cycle,
+                      Split ? qlx_hscale_filter_16bit_sse : qlx_hscale_filter_15bit_sse,
+                      Split ? qlx_hscale_filter_16bit_c : qlx_hscale_filter_15bit_c, ctx, 4);
+}
+
+}  // namespace
+
+// The members of each pair are one code (8-byte plain stores).
+void qlx_hscale_filter_8bit_sse(uint8_t* d, const uint8_t* o, int32_t n, const void* r) { filter_8bit(d, o, n, r); }
+void qlx_hscale_filter_8bit_sse_nt(uint8_t* d, const uint8_t* o, int32_t n, const void* r) { filter_8bit(d, o, n, r); }
+void qlx_hscale_filter_15bit_sse(uint8_t* d, const uint8_t* o, int32_t n, const void* r) {
+    filter_16bit<0>(d, o, n, r);
+}
+void qlx_hscale_filter_15bit_sse_nt(uint8_t* d, const uint8_t* o, int32_t n, const void* r) {
+    filter_16bit<0>(d, o, n, r);
+}
+void qlx_hscale_filter_16bit_sse(uint8_t* d, const uint8_t* o, int32_t n, const void* r) {
+    filter_16bit<1>(d, o, n, r);
+}
+void qlx_hscale_filter_16bit_sse_nt(uint8_t* d, const uint8_t* o, int32_t n, const void* r) {
+    filter_16bit<1>(d, o, n, r);
+}
+
+void qlx_hscale_8bit_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) { row_8(d, s, n, r); }
+void qlx_hscale_8bit_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_8(d, s, n, r);
+}
+void qlx_hscale_15bit_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_16<0>(d, s, n, r);
+}
+void qlx_hscale_15bit_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_16<0>(d, s, n, r);
+}
+void qlx_hscale_16bit_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_16<1>(d, s, n, r);
+}
+void qlx_hscale_16bit_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* r) {
+    row_16<1>(d, s, n, r);
+}
+
+}  // namespace qlx::sse
