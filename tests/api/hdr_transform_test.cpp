@@ -286,3 +286,59 @@ TEST(HdrTransform, GreysFollowTheModelInEveryTier) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- tiers and slices on random pictures ----------------------------------------
+
+void PqCll1000ToSdr(qlx_frame_s* src, qlx_frame_s* dst) {
+    SetUp(*src, PQ, COLOR_PRIMARIES_BT2020, &kCll1000);
+    SetUp(*dst, SDR, COLOR_PRIMARIES_BT709, nullptr);
+}
+void PqToSdr(qlx_frame_s* src, qlx_frame_s* dst) {
+    SetUp(*src, PQ, COLOR_PRIMARIES_BT2020, &kNone);
+    SetUp(*dst, SDR, COLOR_PRIMARIES_BT709, nullptr);
+}
+void SdrToPq(qlx_frame_s* src, qlx_frame_s* dst) {
+    SetUp(*src, SDR, COLOR_PRIMARIES_BT709, nullptr);
+    SetUp(*dst, PQ, COLOR_PRIMARIES_BT2020, nullptr);
+}
+void PqCll1000ToHlg(qlx_frame_s* src, qlx_frame_s* dst) {
+    SetUp(*src, PQ, COLOR_PRIMARIES_BT2020, &kCll1000);
+    SetUp(*dst, HLG, COLOR_PRIMARIES_BT2020, nullptr);
+}
+void HlgToPq(qlx_frame_s* src, qlx_frame_s* dst) {
+    SetUp(*src, HLG, COLOR_PRIMARIES_BT2020, &kNone);
+    SetUp(*dst, PQ, COLOR_PRIMARIES_BT2020, nullptr);
+}
+
+struct Route {
+    const char* src;
+    const char* dst;
+    void (*frames)(qlx_frame_s*, qlx_frame_s*);
+    int tolerance;  // tiers apart, in target words
+};
+
+// Kinds 3 and 4: one lookup, so the tiers differ only by the float colour
+// conversion (1 code).  Kinds 1 and 2: the SIMD tiers' 20-bit tables against
+// the exact portable path; on random pictures a saturated colour puts one
+// channel near black, where the tables' steps are coarsest in PQ codes
+// (6 codes apart measured; greys keep the 3 and 1 codes above).
+const Route kRoutes[] = {
+    {"P010", "NV12", PqCll1000ToSdr, 1},     {"P010", "NV12", PqToSdr, 1},
+    {"P016", "NV12", PqCll1000ToSdr, 1},     {"NV12", "P010", SdrToPq, 64},
+    {"P010", "P010", PqCll1000ToHlg, 7 * 64}, {"P010", "P010", HlgToPq, 7 * 64},
+    {"P010", "P016", HlgToPq, 7 * 64 + 63},
+};
+
+TEST(HdrTransform, TiersAgreeAndSlicesAreByteIdentical) {
+    for (const Route& r : kRoutes) {
+        SCOPED_TRACE(std::string(r.src) + " -> " + r.dst);
+        TransformCase c;
+        c.frames = r.frames;
+        c.tier_tolerance = r.tolerance;
+        ExpectSameForEveryTierAndSliceCount(FC(r.src), FC(r.dst), 38, 64, nullptr, c);
+    }
+}
+
+}  // namespace
