@@ -12,7 +12,9 @@
 
 #include "colorimetry/hdr_stage.h"
 #include "colorimetry/hdr_test_models.h"
+#include "core/instance.h"
 #include "core/kernel_table/stage_entries.h"
+#include "core/threads/cpu.h"
 #include "qlx.h"
 #include "support/host_fixtures.h"
 #include "support/recording_callbacks.h"
@@ -339,6 +341,67 @@ TEST(HdrTransform, TiersAgreeAndSlicesAreByteIdentical) {
         c.tier_tolerance = r.tolerance;
         ExpectSameForEveryTierAndSliceCount(FC(r.src), FC(r.dst), 38, 64, nullptr, c);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the AVX2 kernel needs FMA ---------------------------------------------------
+
+// The processor as it is, without FMA.
+class WithoutFma : public qlx::CpuQuery {
+public:
+    int32_t CpuidAvailable() const override { return qlx::qlx_hardware_cpu().CpuidAvailable(); }
+    void Cpuid(uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx) const override {
+        const uint32_t leaf = *eax;
+        qlx::qlx_hardware_cpu().Cpuid(eax, ebx, ecx, edx);
+        if (leaf == 1) *ecx &= ~(1u << 12);
+    }
+    uint64_t Xgetbv(uint32_t index) const override { return qlx::qlx_hardware_cpu().Xgetbv(index); }
+};
+
+TEST(HdrTransform, WithoutFmaTheStageBindsAsWithoutAvx2) {
+    ASSERT_TRUE(qlx::qlx_process_init());  // the kernel table
+    qlx::qlx_stage_resources_t res{};
+    qlx::qlx_plan_input_t in{};
+    in.resources = &res;
+    qlx::qlx_stage_build_ctx_t ctx{};
+    ctx.input = &in;
+    const qlx::qlx_kernel_entry_t* e = qlx::qlx_stage_entry(qlx::qlx_kernel_table, qlx::QLX_STAGE_ENTRY_HDR);
+    ASSERT_NE(e->avx2_direct.fn, nullptr);
+    res.hdr.fma = true;
+    EXPECT_EQ(qlx::qlx_hdr_stage_entry(nullptr, &ctx, qlx::qlx_kernel_table), e);
+    res.hdr.fma = false;
+    const qlx::qlx_kernel_entry_t* b = qlx::qlx_hdr_stage_entry(nullptr, &ctx, qlx::qlx_kernel_table);
+    EXPECT_EQ(b->avx2_direct.fn, nullptr);
+    EXPECT_EQ(b->sse_direct.fn, e->sse_direct.fn);
+    EXPECT_EQ(b->c_direct.fn, e->c_direct.fn);
+    EXPECT_NE(e->avx2_direct.fn, nullptr) << "the table keeps its AVX2 slot";
+
+    // Through QLX_Transform on a processor with AVX2 but without FMA: the
+    // bytes of the SSE4.1 tier, which differ from the AVX2 tier's here.
+    qlx::qlx_cpu_info_t info{0, 0};
+    qlx::qlx_detect_cpu(&info, ~0u, WithoutFma());
+    if (!(info.features & qlx::CPU_AVX2) || !m::have_avx2_fma()) GTEST_SKIP() << "needs AVX2 and FMA";
+    GuardedFrame src(FC("P010"), 64, 16);
+    src.Randomize(7);
+    const Frames fr{HLG, PQ, kNone, COLOR_PRIMARIES_BT2020, COLOR_PRIMARIES_BT2020};
+    auto convert = [&](uint32_t flags) {
+        GuardedFrame dst(FC("P016"), 64, 16);
+        EXPECT_TRUE(Convert(dst, src, fr, flags));
+        std::vector<uint8_t> bytes;
+        for (int p = 0; p < dst.Planes(); ++p)
+            for (int r = 0; r < dst.Rows(p); ++r) bytes.insert(bytes.end(), dst.Row(p, r), dst.Row(p, r) + dst.RowBytes(p));
+        return bytes;
+    };
+    const std::vector<uint8_t> avx2 = convert(0), sse = convert(CONFIG_FLAG_DISABLE_AVX2);
+    ASSERT_TRUE(avx2 != sse);
+    const qlx::qlx_cpu_info_t saved = qlx::qlx_cpu_info;
+    qlx::qlx_cpu_info.features = info.features;
+    const std::vector<uint8_t> no_fma = convert(0);
+    qlx::qlx_cpu_info = saved;
+    EXPECT_TRUE(no_fma == sse);
 }
 
 }  // namespace
