@@ -80,6 +80,9 @@ struct Side {
     const char* fourcc;
     int32_t matrix;
     int32_t range;
+    // 0: the frame's default.  An HDR side states its transfer and primaries.
+    int32_t transfer = 0;
+    int32_t primaries = 0;
 };
 
 // How two outputs are compared.

@@ -179,8 +179,12 @@ zimg_image_format zimg_format(const Frame& f) {
     z.color_family = f.yuv() ? ZIMG_COLOR_YUV : ZIMG_COLOR_RGB;
     z.matrix_coefficients =
         f.yuv() ? zimg_matrix_coefficients_e(f.frame.colorimetry.matrix_coefficients) : ZIMG_MATRIX_RGB;
-    z.transfer_characteristics = ZIMG_TRANSFER_BT709;
-    z.color_primaries = ZIMG_PRIMARIES_BT709;
+    const int32_t transfer = f.frame.colorimetry.transfer_characteristics;
+    const int32_t primaries = f.frame.colorimetry.color_primaries;
+    z.transfer_characteristics = transfer == TRANSFER_SMPTE2084       ? ZIMG_TRANSFER_ST2084
+                                 : transfer == TRANSFER_ARIB_STD_B67 ? ZIMG_TRANSFER_ARIB_B67
+                                                                     : ZIMG_TRANSFER_BT709;
+    z.color_primaries = primaries == COLOR_PRIMARIES_BT2020 ? ZIMG_PRIMARIES_BT2020 : ZIMG_PRIMARIES_BT709;
     z.depth = f.info.bit_depth;
     z.pixel_range = f.frame.colorimetry.signal_range == FULL ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
     z.chroma_location = ZIMG_CHROMA_CENTER;
@@ -193,10 +197,11 @@ std::string zimg_error() {
     return text;
 }
 
-PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
+PeerJob zimg_graph_job(Frame& s, Frame& d, std::string& error, int approximate_gamma) {
     const zimg_image_format a = zimg_format(s), b = zimg_format(d);
     zimg_graph_builder_params params;
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
+    params.allow_approximate_gamma = approximate_gamma;
     params.resample_filter_uv = ZIMG_RESIZE_BICUBIC;
     params.filter_param_a_uv = 0.0;
     params.filter_param_b_uv = 0.5;
@@ -221,6 +226,10 @@ PeerJob zimg_job(Frame& s, Frame& d, std::string& error) {
             graph};
 }
 
+PeerJob zimg_job(Frame& s, Frame& d, std::string& error) { return zimg_graph_job(s, d, error, 0); }
+// Transfer functions through zimg's lookup tables, or computed exactly.
+PeerJob zimg_job_approximate(Frame& s, Frame& d, std::string& error) { return zimg_graph_job(s, d, error, 1); }
+
 const char* const kZimgUp =
     "same siting (centred) and filter (Catmull-Rom); qlx rounds the chroma and clips it to the legal range "
     "after each pass, zimg keeps it in float: the largest differences are where the filter overshoots";
@@ -242,6 +251,35 @@ void zimg_routes(std::vector<Route>& v) {
         {x010, i420, "zimg: depth 10 -> 8 bits", zimg_job, Compare::kBytes, "like with like: rounding, no dithering"},
         {i420, x010, "zimg: depth 8 -> 10 bits", zimg_job, Compare::kWords, "like with like"},
     });
+    // HDR transfers, the source without metadata.  zimg maps PQ -> SDR
+    // without tone mapping (linear light clipped at its 100 cd/m2 peak);
+    // qlx tone maps onto a 0.5 ... 100 cd/m2 display (BT.2390) and puts SDR
+    // white at 200 cd/m2; both convert the primaries.
+    const Side pq{"X010", MATRIX_BT2020_NCL, SHORT, TRANSFER_SMPTE2084, COLOR_PRIMARIES_BT2020},
+        hlg{"X010", MATRIX_BT2020_NCL, SHORT, TRANSFER_ARIB_STD_B67, COLOR_PRIMARIES_BT2020},
+        sdr{"I420", BT709, SHORT, TRANSFER_BT709, COLOR_PRIMARIES_BT709};
+    const char* const tone = "different curves: zimg clips PQ at 100 cd/m2, qlx tone maps (BT.2390 EETF)";
+    const char* const white = "different curves: zimg puts SDR white at 100 cd/m2, qlx at 200 cd/m2";
+    const char* const hlg_note = "qlx: HLG display of 10000 cd/m2 without metadata (system gamma 1.62); zimg: its "
+                                 "nominal 1000 cd/m2";
+    struct Variant {
+        Maker make;
+        const char* names[4];
+    };
+    const Variant variants[] = {
+        {zimg_job_approximate,
+         {"zimg: PQ -> SDR (approximate gamma)", "zimg: SDR -> PQ (approximate gamma)",
+          "zimg: PQ -> HLG (approximate gamma)", "zimg: HLG -> PQ (approximate gamma)"}},
+        {zimg_job,
+         {"zimg: PQ -> SDR (exact gamma)", "zimg: SDR -> PQ (exact gamma)", "zimg: PQ -> HLG (exact gamma)",
+          "zimg: HLG -> PQ (exact gamma)"}},
+    };
+    for (const Variant& k : variants) {
+        v.push_back({pq, sdr, k.names[0], k.make, Compare::kBytes, tone});
+        v.push_back({sdr, pq, k.names[1], k.make, Compare::kWords, white});
+        v.push_back({pq, hlg, k.names[2], k.make, Compare::kWords, hlg_note});
+        v.push_back({hlg, pq, k.names[3], k.make, Compare::kWords, hlg_note});
+    }
 }
 #endif  // QLX_PEER_ZIMG
 
