@@ -405,3 +405,84 @@ TEST(HdrTransform, WithoutFmaTheStageBindsAsWithoutAvx2) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- flat colours ---------------------------------------------------------------
+
+// BT.2020 luma weights, as the records hold them.
+constexpr double kKr = 0.2627, kKb = 0.0593, kKg = 1 - kKr - kKb;
+
+// One pixel's transfer conversion on non-linear R, G, B in [0, 1].
+void ModelRgb(Transfer from, Transfer to, const Meta& md, double c[3]) {
+    double lo, hi;
+    RangeOf(md, lo, hi);
+    const double span = hi - lo, g = m::gamma_of(hi);
+    if (from == PQ && to == HLG) {
+        double f[3];
+        for (int k = 0; k < 3; ++k) f[k] = PqLuminance(c[k], lo, span);
+        const double y = (kKr * f[0] + kKg * f[1] + kKb * f[2] - lo) / span;
+        const double e = y > 0 ? std::pow(y, (1 - g) / g) : 0.0;
+        for (int k = 0; k < 3; ++k) c[k] = m::hlg(std::min((f[k] - lo) / span * e, 1.0));
+    } else if (from == HLG) {
+        double e[3];
+        for (int k = 0; k < 3; ++k) e[k] = m::hlg_inverse(c[k]);
+        const double ys = kKr * e[0] + kKg * e[1] + kKb * e[2];
+        for (int k = 0; k < 3; ++k) c[k] = m::pq(std::min(e[k] * std::pow(ys, g - 1), 1.0) * span / 10000);
+    } else {
+        for (int k = 0; k < 3; ++k) c[k] = Model(from, to, c[k], md);
+    }
+}
+
+struct Colour {
+    Transfer from, to;
+    Meta meta;
+    int y, u, v;   // source codes
+    double tolerance;  // target codes, every tier
+};
+
+// The target's Y, U, V of a flat colour: the BT.2020 matrix both ways
+// (both frames BT.2020, so no change of primaries), the transfer per pixel.
+void ModelYuv(const Colour& c, const char* src, const char* dst, double out[3]) {
+    const int ds = DepthOf(src), dt = DepthOf(dst);
+    const double s = double(1 << (ds - 8)), t = double(1 << (dt - 8));
+    const double y = (c.y - 16 * s) / (219 * s), cb = (c.u - 128 * s) / (224 * s), cr = (c.v - 128 * s) / (224 * s);
+    double rgb[3] = {y + 2 * (1 - kKr) * cr, 0, y + 2 * (1 - kKb) * cb};
+    rgb[1] = (y - kKr * rgb[0] - kKb * rgb[2]) / kKg;
+    for (double& k : rgb) k = std::clamp(k, 0.0, 1.0);
+    ModelRgb(c.from, c.to, c.meta, rgb);
+    const double yy = kKr * rgb[0] + kKg * rgb[1] + kKb * rgb[2];
+    out[0] = 16 * t + 219 * t * yy;
+    out[1] = 128 * t + 224 * t * (rgb[2] - yy) / (2 * (1 - kKb));
+    out[2] = 128 * t + 224 * t * (rgb[0] - yy) / (2 * (1 - kKr));
+}
+
+const Colour kColours[] = {
+    {PQ, SDR, kCll1000, 400, 350, 640, 2}, {PQ, SDR, kCll1000, 560, 600, 470, 2},
+    {PQ, SDR, kNone, 620, 450, 560, 2},    {SDR, PQ, kNone, 120, 100, 170, 2},
+    {SDR, PQ, kNone, 180, 150, 120, 2},    {PQ, HLG, kCll1000, 500, 440, 580, 3},
+    {PQ, HLG, kNone, 600, 560, 470, 3},    {HLG, PQ, kCll1000, 600, 450, 560, 3},
+    {HLG, PQ, kNone, 500, 560, 440, 3},
+};
+
+TEST(HdrTransform, FlatColoursFollowTheModel) {
+    for (const Colour& c : kColours) {
+        const char* src = c.from == SDR ? "NV12" : "P010";
+        const char* dst = c.to == SDR ? "NV12" : "P010";
+        double want[3];
+        ModelYuv(c, src, dst, want);
+        for (uint32_t tier : kTiers) {
+            GuardedFrame s(FC(src), 22, 4), d(FC(dst), 22, 4);
+            WriteFlat(s, src, c.y, c.u, c.v);
+            Frames fr{c.from, c.to, c.meta, COLOR_PRIMARIES_BT2020, COLOR_PRIMARIES_BT2020};
+            ASSERT_TRUE(Convert(d, s, fr, tier));
+            const std::string what = std::string(src) + " (" + std::to_string(c.y) + ", " + std::to_string(c.u) +
+                                     ", " + std::to_string(c.v) + ") -> " + dst + ", " + TierName(tier);
+            EXPECT_NEAR(Sample(d, dst, 0, 1, 21), want[0], c.tolerance) << what << " Y";
+            EXPECT_NEAR(Sample(d, dst, 1, 1, 20), want[1], c.tolerance) << what << " U";
+            EXPECT_NEAR(Sample(d, dst, 1, 1, 21), want[2], c.tolerance) << what << " V";
+        }
+    }
+}
+
+}  // namespace
