@@ -176,7 +176,8 @@ void SetUp(qlx_frame_s& f, Transfer t, int32_t primaries, const Meta* md) {
     SetUp(dst.frame, fr.to, fr.dst_primaries, nullptr);
     qlx_config_s cfg = SyncConfig(flags | CONFIG_FLAG_DISABLE_MULTITHREADING);
     const int32_t st = QLX_Transform(handle.h, &dst.frame, &src.frame, &cfg);
-    if (st != QLX_STATUS_OK) return ::testing::AssertionFailure() << "status " << st << "\n" << to_string(rec.messages());
+    if (st != QLX_STATUS_OK)
+        return ::testing::AssertionFailure() << "status " << st << "\n" << to_string(rec.messages());
     if (!dst.GuardsIntact() || !src.GuardsIntact()) return ::testing::AssertionFailure() << "guard bytes changed";
     return ::testing::AssertionSuccess();
 }
@@ -392,7 +393,8 @@ TEST(HdrTransform, WithoutFmaTheStageBindsAsWithoutAvx2) {
         EXPECT_TRUE(Convert(dst, src, fr, flags));
         std::vector<uint8_t> bytes;
         for (int p = 0; p < dst.Planes(); ++p)
-            for (int r = 0; r < dst.Rows(p); ++r) bytes.insert(bytes.end(), dst.Row(p, r), dst.Row(p, r) + dst.RowBytes(p));
+            for (int r = 0; r < dst.Rows(p); ++r)
+                bytes.insert(bytes.end(), dst.Row(p, r), dst.Row(p, r) + dst.RowBytes(p));
         return bytes;
     };
     const std::vector<uint8_t> avx2 = convert(0), sse = convert(CONFIG_FLAG_DISABLE_AVX2);
