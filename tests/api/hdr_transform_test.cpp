@@ -294,25 +294,12 @@ namespace {
 
 // ---- tiers and slices on random pictures ----------------------------------------
 
-void PqCll1000ToSdr(qlx_frame_s* src, qlx_frame_s* dst) {
-    SetUp(*src, PQ, COLOR_PRIMARIES_BT2020, &kCll1000);
-    SetUp(*dst, SDR, COLOR_PRIMARIES_BT709, nullptr);
-}
-void PqToSdr(qlx_frame_s* src, qlx_frame_s* dst) {
-    SetUp(*src, PQ, COLOR_PRIMARIES_BT2020, &kNone);
-    SetUp(*dst, SDR, COLOR_PRIMARIES_BT709, nullptr);
-}
-void SdrToPq(qlx_frame_s* src, qlx_frame_s* dst) {
-    SetUp(*src, SDR, COLOR_PRIMARIES_BT709, nullptr);
-    SetUp(*dst, PQ, COLOR_PRIMARIES_BT2020, nullptr);
-}
-void PqCll1000ToHlg(qlx_frame_s* src, qlx_frame_s* dst) {
-    SetUp(*src, PQ, COLOR_PRIMARIES_BT2020, &kCll1000);
-    SetUp(*dst, HLG, COLOR_PRIMARIES_BT2020, nullptr);
-}
-void HlgToPq(qlx_frame_s* src, qlx_frame_s* dst) {
-    SetUp(*src, HLG, COLOR_PRIMARIES_BT2020, &kNone);
-    SetUp(*dst, PQ, COLOR_PRIMARIES_BT2020, nullptr);
+// The two frames' colorimetry of a route: BT.2020 on the HDR side, BT.709
+// on the SDR side, the source's metadata.
+template <Transfer From, Transfer To, const Meta* M>
+void Set(qlx_frame_s* src, qlx_frame_s* dst) {
+    SetUp(*src, From, From == SDR ? COLOR_PRIMARIES_BT709 : COLOR_PRIMARIES_BT2020, M);
+    SetUp(*dst, To, To == SDR ? COLOR_PRIMARIES_BT709 : COLOR_PRIMARIES_BT2020, nullptr);
 }
 
 struct Route {
@@ -328,10 +315,13 @@ struct Route {
 // channel near black, where the tables' steps are coarsest in PQ codes
 // (6 codes apart measured; greys keep the 3 and 1 codes above).
 const Route kRoutes[] = {
-    {"P010", "NV12", PqCll1000ToSdr, 1},     {"P010", "NV12", PqToSdr, 1},
-    {"P016", "NV12", PqCll1000ToSdr, 1},     {"NV12", "P010", SdrToPq, 64},
-    {"P010", "P010", PqCll1000ToHlg, 7 * 64}, {"P010", "P010", HlgToPq, 7 * 64},
-    {"P010", "P016", HlgToPq, 7 * 64 + 63},
+    {"P010", "NV12", Set<PQ, SDR, &kCll1000>, 1},
+    {"P010", "NV12", Set<PQ, SDR, &kNone>, 1},
+    {"P016", "NV12", Set<PQ, SDR, &kCll1000>, 1},
+    {"NV12", "P010", Set<SDR, PQ, &kNone>, 64},
+    {"P010", "P010", Set<PQ, HLG, &kCll1000>, 7 * 64},
+    {"P010", "P010", Set<HLG, PQ, &kNone>, 7 * 64},
+    {"P010", "P016", Set<HLG, PQ, &kNone>, 7 * 64 + 63},
 };
 
 TEST(HdrTransform, TiersAgreeAndSlicesAreByteIdentical) {
