@@ -307,6 +307,7 @@ struct Route {
     const char* dst;
     void (*frames)(qlx_frame_s*, qlx_frame_s*);
     int tolerance;  // tiers apart, in target words
+    uint32_t flags = 0;
 };
 
 // Kinds 3 and 4: one lookup, so the tiers differ only by the float colour
@@ -322,6 +323,9 @@ const Route kRoutes[] = {
     {"P010", "P010", Set<PQ, HLG, &kCll1000>, 7 * 64},
     {"P010", "P010", Set<HLG, PQ, &kNone>, 7 * 64},
     {"P010", "P016", Set<HLG, PQ, &kNone>, 7 * 64 + 63},
+    // The stages around the HDR stage in floating point.
+    {"P010", "NV12", Set<PQ, SDR, &kCll1000>, 1, CONFIG_FLAG_FLOATING_POINT},
+    {"P010", "P010", Set<PQ, HLG, &kCll1000>, 7 * 64, CONFIG_FLAG_FLOATING_POINT},
 };
 
 TEST(HdrTransform, TiersAgreeAndSlicesAreByteIdentical) {
@@ -330,6 +334,7 @@ TEST(HdrTransform, TiersAgreeAndSlicesAreByteIdentical) {
         TransformCase c;
         c.frames = r.frames;
         c.tier_tolerance = r.tolerance;
+        c.flags = r.flags;
         ExpectSameForEveryTierAndSliceCount(FC(r.src), FC(r.dst), 38, 64, nullptr, c);
     }
 }
