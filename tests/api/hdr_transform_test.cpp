@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,7 @@ const Grey kGreys[] = {
     {"P010", "P010", HLG, PQ, kCll1000, 721, 572.75, 3, 1},
     {"P010", "P010", HLG, PQ, kCll1000, 940, 722.6, 3, 1},
     {"P010", "P010", HLG, PQ, kNone, 721, 737.0, 3, 1},
+    {"P010", "P010", PQ, HLG, kCll1000, 64, 64, 0, 0},  // black stays black exactly
     {"P010", "P010", PQ, HLG, kCll1000, 509, 615.4, 3, 1},
     {"P010", "P010", PQ, HLG, kCll1000, 573, 721.4, 3, 1},
     {"P010", "P010", PQ, HLG, kCll1000, 723, 940, 3, 1},
@@ -293,6 +295,33 @@ TEST(HdrTransform, GreysFollowTheModelInEveryTier) {
 namespace {
 
 // ---- tiers and slices on random pictures ----------------------------------------
+
+// The same 16-bit words read as P016 and as P010 (short range at 16 and 10
+// bits put black and white on the same words) give the same picture within
+// a code.
+TEST(HdrTransform, P016ShortRangeMatchesP010) {
+    GuardedFrame p010(FC("P010"), 38, 8), p016(FC("P016"), 38, 8);
+    std::mt19937 rng(11);
+    for (int p = 0; p < 2; ++p)
+        for (int r = 0; r < p010.Rows(p); ++r)
+            for (int i = 0; i < p010.RowBytes(p) / 2; ++i) {
+                const int v = (64 + int(rng() % 877)) << 6;
+                for (GuardedFrame* f : {&p010, &p016}) {
+                    f->Row(p, r)[2 * i] = uint8_t(v);
+                    f->Row(p, r)[2 * i + 1] = uint8_t(v >> 8);
+                }
+            }
+    for (uint32_t tier : kTiers) {
+        GuardedFrame a(FC("NV12"), 38, 8), b(FC("NV12"), 38, 8);
+        const Frames fr{PQ, SDR, kCll1000};
+        ASSERT_TRUE(Convert(a, p010, fr, tier));
+        ASSERT_TRUE(Convert(b, p016, fr, tier));
+        for (int p = 0; p < 2; ++p)
+            for (int r = 0; r < a.Rows(p); ++r)
+                for (int i = 0; i < a.RowBytes(p); ++i)
+                    ASSERT_NEAR(a.Row(p, r)[i], b.Row(p, r)[i], 1) << TierName(tier) << " plane " << p << " at " << i;
+    }
+}
 
 // The two frames' colorimetry of a route: BT.2020 on the HDR side, BT.709
 // on the SDR side, the source's metadata.
