@@ -512,3 +512,35 @@ TEST(HdrTransform, FlatColoursFollowTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flat 4:4:4 row has no transfer seam where the SIMD part of a row meets
+// its portable tail: widths 13 (8 + 5) and 16 (12 + 4), every tier, a dark
+// PQ grey without metadata into HLG, where the 20-bit tables and the exact
+// path differ most.
+TEST(HdrTransform, FlatRowsHaveNoSeam) {
+    const uint32_t w410 = FourCCOf(QLX_FORMAT_W410);
+    for (uint32_t w : {13u, 16u})
+        for (uint32_t tier : kTiers) {
+            GuardedFrame src(w410, w, 2), dst(w410, w, 2);
+            ASSERT_TRUE(src.valid && dst.valid);
+            for (int p = 0; p < 3; ++p)
+                for (int r = 0; r < 2; ++r)
+                    for (int i = 0; i < int(w); ++i) {
+                        const int v = p == 0 ? 76 : 512;
+                        src.Row(p, r)[2 * i] = uint8_t(v);
+                        src.Row(p, r)[2 * i + 1] = uint8_t(v >> 8);
+                    }
+            ASSERT_TRUE(Convert(dst, src, {PQ, HLG, kNone, COLOR_PRIMARIES_BT2020, COLOR_PRIMARIES_BT2020}, tier));
+            auto at = [&](int p, int r, int i) { return dst.Row(p, r)[2 * i] | (dst.Row(p, r)[2 * i + 1] << 8); };
+            const int y0 = at(0, 0, 0);
+            for (int p = 0; p < 3; ++p)
+                for (int r = 0; r < 2; ++r)
+                    for (int i = 0; i < int(w); ++i)
+                        ASSERT_NEAR(at(p, r, i), p == 0 ? y0 : 512, 1)
+                            << "width " << w << ", " << TierName(tier) << ", plane " << p << " at " << i;
+        }
+}
+
+}  // namespace
