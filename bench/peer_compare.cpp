@@ -122,6 +122,7 @@ struct QlxRun {
 void describe(Frame& f, const Side& s) {
     f.frame.colorimetry.matrix_coefficients = s.matrix;
     f.frame.colorimetry.signal_range = s.range;
+    if (s.transfer) f.frame.colorimetry.transfer_characteristics = s.transfer;
     f.frame.colorimetry.color_primaries = s.primaries;
 }
 

@@ -81,6 +81,9 @@ struct Side {
     const char* fourcc;
     int32_t matrix;
     int32_t range;
+    // 0: the frame's default transfer.  An HDR side states its transfer and
+    // primaries; a gamut change its primaries.
+    int32_t transfer = 0;
     int32_t primaries = COLOR_PRIMARIES_BT709;
 };
 

@@ -198,7 +198,10 @@ zimg_image_format zimg_format(const Frame& f) {
     z.color_family = f.yuv() ? ZIMG_COLOR_YUV : ZIMG_COLOR_RGB;
     z.matrix_coefficients =
         f.yuv() ? zimg_matrix_coefficients_e(f.frame.colorimetry.matrix_coefficients) : ZIMG_MATRIX_RGB;
-    z.transfer_characteristics = ZIMG_TRANSFER_BT709;
+    const int32_t transfer = f.frame.colorimetry.transfer_characteristics;
+    z.transfer_characteristics = transfer == TRANSFER_SMPTE2084       ? ZIMG_TRANSFER_ST2084
+                                 : transfer == TRANSFER_ARIB_STD_B67 ? ZIMG_TRANSFER_ARIB_B67
+                                                                     : ZIMG_TRANSFER_BT709;
     z.color_primaries = zimg_color_primaries_e(f.frame.colorimetry.color_primaries);
     z.depth = f.info.bit_depth;
     z.pixel_range = f.frame.colorimetry.signal_range == FULL ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
@@ -212,15 +215,18 @@ std::string zimg_error() {
     return text;
 }
 
-// `resize` set: every plane resized with that filter (Lanczos with 3 lobes).
-PeerJob zimg_graph_job(Frame& s, Frame& d, std::string& error, int resize) {
+// `resize` set: every plane resized with that filter (Lanczos with 3 lobes);
+// `approximate_gamma`: transfer functions through zimg's lookup tables.
+PeerJob zimg_graph_job(Frame& s, Frame& d, std::string& error, int resize, int approximate_gamma) {
     zimg_image_format a = zimg_format(s), b = zimg_format(d);
     // A change of primaries in linear light on both sides: zimg applies the
     // gamut matrix alone, as qlx's plane matrix stage does.
-    if (a.color_primaries != b.color_primaries)
+    if (a.color_primaries != b.color_primaries && a.transfer_characteristics == ZIMG_TRANSFER_BT709 &&
+        b.transfer_characteristics == ZIMG_TRANSFER_BT709)
         a.transfer_characteristics = b.transfer_characteristics = ZIMG_TRANSFER_LINEAR;
     zimg_graph_builder_params params;
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
+    params.allow_approximate_gamma = approximate_gamma;
     params.resample_filter_uv = ZIMG_RESIZE_BICUBIC;
     params.filter_param_a_uv = 0.0;
     params.filter_param_b_uv = 0.5;
@@ -250,12 +256,16 @@ PeerJob zimg_graph_job(Frame& s, Frame& d, std::string& error, int resize) {
             graph};
 }
 
-PeerJob zimg_job(Frame& s, Frame& d, std::string& error) { return zimg_graph_job(s, d, error, -1); }
+PeerJob zimg_job(Frame& s, Frame& d, std::string& error) { return zimg_graph_job(s, d, error, -1, 0); }
+// Transfer functions through zimg's lookup tables, or computed exactly.
+PeerJob zimg_job_approximate(Frame& s, Frame& d, std::string& error) {
+    return zimg_graph_job(s, d, error, -1, 1);
+}
 PeerJob zimg_lanczos3(Frame& s, Frame& d, std::string& error) {
-    return zimg_graph_job(s, d, error, ZIMG_RESIZE_LANCZOS);
+    return zimg_graph_job(s, d, error, ZIMG_RESIZE_LANCZOS, 0);
 }
 PeerJob zimg_bilinear(Frame& s, Frame& d, std::string& error) {
-    return zimg_graph_job(s, d, error, ZIMG_RESIZE_BILINEAR);
+    return zimg_graph_job(s, d, error, ZIMG_RESIZE_BILINEAR, 0);
 }
 
 const char* const kZimgUp =
@@ -303,6 +313,35 @@ void zimg_routes(std::vector<Route>& v) {
         {r48p2020, r48p709, "zimg: RGB planar 16-bit primaries BT.2020 -> BT.709", zimg_job, Compare::kWords,
          kZimgGamut},
     });
+    // HDR transfers, the source without metadata.  zimg maps PQ -> SDR
+    // without tone mapping (linear light clipped at its 100 cd/m2 peak);
+    // qlx tone maps onto a 0.5 ... 100 cd/m2 display (BT.2390) and puts SDR
+    // white at 200 cd/m2; both convert the primaries.
+    const Side pq{"X010", MATRIX_BT2020_NCL, SHORT, TRANSFER_SMPTE2084, COLOR_PRIMARIES_BT2020},
+        hlg{"X010", MATRIX_BT2020_NCL, SHORT, TRANSFER_ARIB_STD_B67, COLOR_PRIMARIES_BT2020},
+        sdr{"I420", BT709, SHORT, TRANSFER_BT709, COLOR_PRIMARIES_BT709};
+    const char* const tone = "different curves: zimg clips PQ at 100 cd/m2, qlx tone maps (BT.2390 EETF)";
+    const char* const white = "different curves: zimg puts SDR white at 100 cd/m2, qlx at 200 cd/m2";
+    const char* const hlg_note = "qlx: HLG display of 10000 cd/m2 without metadata (system gamma 1.62); zimg: its "
+                                 "nominal 1000 cd/m2";
+    struct Variant {
+        Maker make;
+        const char* names[4];
+    };
+    const Variant variants[] = {
+        {zimg_job_approximate,
+         {"zimg: PQ -> SDR (approximate gamma)", "zimg: SDR -> PQ (approximate gamma)",
+          "zimg: PQ -> HLG (approximate gamma)", "zimg: HLG -> PQ (approximate gamma)"}},
+        {zimg_job,
+         {"zimg: PQ -> SDR (exact gamma)", "zimg: SDR -> PQ (exact gamma)", "zimg: PQ -> HLG (exact gamma)",
+          "zimg: HLG -> PQ (exact gamma)"}},
+    };
+    for (const Variant& k : variants) {
+        v.push_back({pq, sdr, k.names[0], k.make, Compare::kBytes, tone});
+        v.push_back({sdr, pq, k.names[1], k.make, Compare::kWords, white});
+        v.push_back({pq, hlg, k.names[2], k.make, Compare::kWords, hlg_note});
+        v.push_back({hlg, pq, k.names[3], k.make, Compare::kWords, hlg_note});
+    }
 }
 #endif  // QLX_PEER_ZIMG
 

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "colorimetry/color_stage.h"
 #include "colorimetry/hdr_kind.h"
+#include "core/kernel_table/kernel_register.h"
 #include "core/kernel_table/kernel_shapes.h"
+#include "core/kernel_table/stage_entries.h"
+#include "core/planning/row_drivers.h"
 #include "kernels/matrix/matrix_kernels.h"
 
 namespace qlx {
@@ -77,6 +81,72 @@ int32_t qlx_hdr_fill_params(qlx_hdr_params_t* rec, const qlx_hdr_req_t* req, qlx
     qlx_yuv_to_rgb_blocks(&rec->yuv_to_rgb, &rec->yuv_to_rgb_flt, &rec->yuv_to_rgb_fix, 16);
     qlx_rgb_to_yuv_blocks(&rec->rgb_to_yuv, &rec->rgb_to_yuv_flt, &rec->rgb_to_yuv_fix, 16);
     return QLX_STATUS_OK;
+}
+
+int32_t qlx_build_hdr_stage(qlx_stage_t* st, qlx_allocate_fn allocate, qlx_deallocate_fn deallocate,
+                            void* user_data, const qlx_hdr_req_t* req, qlx_hdr_lut_t** hdr_luts,
+                            const qlx_colorimetry_s* source) {
+    if (int32_t s = qlx_stage_init(st, allocate, user_data, qlx_run_rows_hdr, qlx_step_output_rows_n,
+                                   qlx_step_input_rows_n, 1, 1, 3, 3, 1, 1, 1))
+        return s;
+    auto* p = static_cast<qlx_hdr_params_t*>(qlx_aligned_alloc(allocate, user_data, sizeof(qlx_hdr_params_t), 32));
+    if (!p) return QLX_STATUS_OUT_OF_MEMORY;
+    st->scalar_job.ctx = p;
+    st->scalar_job.ctx_size = int32_t(sizeof *p);
+    return qlx_hdr_fill_params(p, req, hdr_luts, source, CExtAllocator(user_data, allocate, deallocate));
+}
+
+void qlx_run_rows_hdr(qlx_stage_t* st) {
+    const void* rec = st->scalar_job.ctx;
+    qlx_row_job_t* simd = &st->simd_job;
+    if (simd->count != 0) {
+        bool aligned = true;
+        for (int i = 0; i < 8; ++i)
+            if (reinterpret_cast<uintptr_t>(simd->dst_rows[i]) & 31u) aligned = false;
+        qlx_kernel_cast<qlx_kernel_arrays_t>(aligned ? st->kernel : st->kernel_unaligned)(
+            simd->dst_rows, simd->src_rows, int32_t(simd->count), rec);
+        st->output_stepper(st, simd);
+        st->input_stepper(st, 1);
+    }
+    qlx_row_job_t* scalar = &st->scalar_job;
+    if (scalar->count != 0) {
+        qlx_kernel_cast<qlx_kernel_arrays_t>(st->kernel_scalar)(scalar->dst_rows, scalar->src_rows,
+                                                                int32_t(scalar->count), rec);
+        st->output_stepper(st, scalar);
+        st->input_stepper(st, 0);
+    }
+}
+
+int32_t qlx_plan_hdr_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    qlx_stage_resources_t* res = ctx->input->resources;
+    if (!res || !res->hdr.luts) return QLX_STATUS_NOT_SUPPORTED;  // no instance to keep the tables
+    qlx_stage_build_ctx_t fixed = *ctx;
+    fixed.use_float = 0;
+    qlx_hdr_req_t req;
+    qlx_fill_color_conv(&req.conv, &fixed);
+    const qlx_frame_s* src = ctx->input->source;
+    const qlx_frame_s* tgt = ctx->input->target;
+    req.kind = qlx_hdr_conversion_kind(src->colorimetry.transfer_characteristics,
+                                       tgt->colorimetry.transfer_characteristics);
+    return qlx_build_hdr_stage(st, ctx->allocate, ctx->deallocate, ctx->user_data, &req, res->hdr.luts,
+                               &src->colorimetry);
+}
+
+const qlx_kernel_entry_t* qlx_hdr_stage_entry(const qlx_stage_t*, const qlx_stage_build_ctx_t* ctx,
+                                              const qlx_kernel_entry_t* table) {
+    const qlx_kernel_entry_t* e = qlx_stage_entry(table, QLX_STAGE_ENTRY_HDR);
+    qlx_stage_resources_t* res = ctx->input->resources;
+    if (!res || res->hdr.fma) return e;
+    qlx_kernel_entry_t& copy = res->hdr.entry_without_avx2;
+    copy = *e;
+    copy.avx2_fix = copy.avx2_flt = copy.avx2_direct = qlx_kernel_slot_t{};
+    return &copy;
+}
+
+void qlx_register_hdr_kernels(qlx_kernel_entry_t* table) {
+    qlx_put_direct(qlx_stage_entry(table, QLX_STAGE_ENTRY_HDR),
+                   {qlx_slot(&qlx_hdr_16bit_c, 1), qlx_slot(&sse::qlx_hdr_16bit_sse, 1),
+                    qlx_slot(&avx2::qlx_hdr_16bit_avx2, 1)});
 }
 
 void qlx_hdr_portable_rows(uint16_t* const* dst, const uint16_t* const* src, int32_t n, const qlx_hdr_params_t* p,

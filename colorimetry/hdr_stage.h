@@ -14,7 +14,10 @@
 #include "colorimetry/color_conv.h"
 #include "colorimetry/hdr_lut.h"
 #include "colorimetry/yuv_rgb_params.h"
+#include "core/kernel_table/kernel_table.h"
 #include "core/memory.h"
+#include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -76,6 +79,29 @@ int32_t qlx_hdr_update_tables(qlx_hdr_lut_t* lut, int32_t kind, double min, doub
 // table decision.  Returns QLX_STATUS_OK or QLX_STATUS_OUT_OF_MEMORY.
 int32_t qlx_hdr_fill_params(qlx_hdr_params_t* rec, const qlx_hdr_req_t* req, qlx_hdr_lut_t** hdr_luts,
                             const qlx_colorimetry_s* source, const CExtAllocator& allocator);
+
+// Builds an HDR stage: one row per step on three outputs and three inputs,
+// the parameter record (32-byte aligned, through `allocate`) in the portable
+// job, filled by qlx_hdr_fill_params with the host's callbacks (the
+// library's heap when either is missing).  The SIMD job's record stays null:
+// qlx_run_rows_hdr hands the portable job's record to both jobs.  Returns 0,
+// the status of qlx_stage_init or QLX_STATUS_OUT_OF_MEMORY.
+int32_t qlx_build_hdr_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, qlx_deallocate_fn deallocate,
+                            void* user_data, const qlx_hdr_req_t* req, qlx_hdr_lut_t** hdr_luts,
+                            const qlx_colorimetry_s* source);
+// The row driver: the SIMD job, then the portable job, as the common
+// drivers run them, each with the portable job's record.
+void qlx_run_rows_hdr(qlx_stage_t* stage);
+
+// The STAGE_HDR builder of the slice plan: the request from the stage's two
+// descriptions and the working frames, the table object from the
+// instance's resources.
+int32_t qlx_plan_hdr_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
+// Its entry choice: the AVX2 kernel needs FMA as well, so without FMA the
+// stage binds as with AVX2 disabled (an instance's copy of the entry
+// without its AVX2 slots; the table keeps them).
+const qlx_kernel_entry_t* qlx_hdr_stage_entry(const qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx,
+                                              const qlx_kernel_entry_t* table);
 
 // The portable sequence on n pixels: YUV to RGB with the fixed-point
 // portable kernel, `apply` on the three RGB rows, RGB to YUV in place.

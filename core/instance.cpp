@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "colorimetry/hdr_lut.h"
 #include "colorimetry/messages.h"
 #include "core/async.h"
 #include "core/driver.h"
@@ -53,6 +54,8 @@ qlx_t* qlx_create_instance(const qlx_callbacks_s& callbacks) {
     CExtAllocator a(&cb);
     qlx_t* inst = a.New<qlx_t>(cb);  // throws std::bad_alloc
     inst->cpu_features = qlx_cpu_info.features;
+    inst->stage_resources.hdr.luts = &inst->hdr_luts;
+    inst->stage_resources.hdr.fma = (inst->cpu_features & CPU_FMA3) != 0;
     inst->default_threads = int32_t(qlx_cpu_info.processors < 128 ? qlx_cpu_info.processors : 128);
     if (inst->default_threads < 1) inst->default_threads = 1;
     return inst;
@@ -60,6 +63,7 @@ qlx_t* qlx_create_instance(const qlx_callbacks_s& callbacks) {
 
 void qlx_destroy_instance(qlx_t* inst) {
     if (!inst) return;
+    qlx_hdr_lut_destroy(inst->allocate, inst->deallocate, inst->user_data, &inst->hdr_luts);
     qlx_release_instance_resources(inst);
     CExtAllocator a(*inst);
     a.Delete(inst);

@@ -83,6 +83,7 @@ struct qlx_t : public qlx_base_instance_t {
     qlx_format_desc_t source_desc{};
     qlx_format_desc_t target_desc{};
     qlx_stage_resources_t stage_resources{};  // lent to the stage builders
+    qlx_hdr_lut_t* hdr_luts = nullptr;        // the HDR stage's tables, made on first use
     qlx_route_t route{};
     stage_type_e stages[QLX_MAX_STAGES]{};
     uint64_t prepared_calls = 0;

@@ -19,6 +19,7 @@
 //   range, chroma       stages: range and depth, vertical and horizontal chroma
 //   matrix3             stages: the 3 x 3 plane matrix
 //   scale               stages: vertical and horizontal scaling
+//   hdr                 the HDR transfer stage: stage entry 45
 #define QLX_KERNEL_FAMILIES(X) \
     X(copy)                    \
     X(yuv422_8)                \
@@ -36,7 +37,8 @@
     X(range)                   \
     X(chroma)                  \
     X(matrix3)                 \
-    X(scale)
+    X(scale)                   \
+    X(hdr)
 
 namespace qlx {
 

@@ -21,11 +21,20 @@ namespace qlx {
 
 struct qlx_stage_t;
 struct qlx_stage_builder_table_t;
+struct qlx_hdr_lut_t;
 
 // What the converter instance lends the stage builders.  The instance owns
 // it; builders read it (and may fill tables it holds) while plans are built.
 struct qlx_stage_resources_t {
     qlx_weight_fn weight;  // resampling weight of the configured filter; null: chosen from the configuration
+    // The HDR stage's shared table object (made by its first build, owned and
+    // destroyed by the instance) and whether the processor has FMA, which
+    // the AVX2 HDR kernel needs besides AVX2.
+    struct {
+        qlx_hdr_lut_t** luts;
+        bool fma;
+        qlx_kernel_entry_t entry_without_avx2;  // what a processor without FMA binds
+    } hdr{};
 };
 
 // What the slice plan builder takes from the converter instance; the

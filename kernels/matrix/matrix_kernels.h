@@ -95,7 +95,7 @@ inline void qlx_rgb_w4nn_to_rnnp_fix_c(uint16_t* r, uint16_t* g, uint16_t* b, co
 // RGB to YUV: destination rows Y, V, U, source rows R, G, B.  Pixel i reads
 // its three source samples before writing any result and touches only index
 // i of each row, so the destination rows may be the source rows (the HDR
-// stage passes Y = R, V = B, U = G).  Reads only the record's fixed-point
+// stage passes Y = R, V = G, U = B).  Reads only the record's fixed-point
 // fields.  n <= 0 does nothing.
 inline void qlx_yuv444_rnnp_to_w4nn_fix_c(uint16_t* y, uint16_t* v, uint16_t* u, const uint16_t* r,
                                           const uint16_t* g, const uint16_t* b, int32_t n,

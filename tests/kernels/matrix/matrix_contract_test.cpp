@@ -91,9 +91,9 @@ TEST(MatrixHdrContract, YuvToRgbOnSixteenBitRows) {
     }
 }
 
-// RGB to YUV in place, as the HDR stage calls it: Y over R, V over B, U
-// over G, equal to the call with separate rows; only the record's
-// fixed-point fields are read.
+// RGB to YUV in place, both ways round: Y over R with V over G and U over
+// B (as the HDR stage calls it), or V over B and U over G; each equal to the
+// call with separate rows; only the record's fixed-point fields are read.
 TEST(MatrixHdrContract, RgbToYuvInPlace) {
     for (const Colorimetry& c : {kBt2020Full, kBt2020Short}) {
         const Stage st(c, 16);
@@ -111,21 +111,24 @@ TEST(MatrixHdrContract, RgbToYuvInPlace) {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         for (float& f : rec.luma_weight_flt) f = nan;
         rec.cb_scale_flt = rec.cr_scale_flt = nan;
-        for (int32_t start : {0, width - 4, width - 7}) {
-            Rows16 inplace = rgb;
-            const int32_t n = width - start;
-            uint16_t* r = inplace.row(0) + start;
-            uint16_t* g = inplace.row(1) + start;
-            uint16_t* b = inplace.row(2) + start;
-            qlx_yuv444_rnnp_to_w4nn_fix_c(r, b, g, r, g, b, n, &rec);
-            EXPECT_TRUE(inplace.guards_intact(width));
-            for (int32_t i = 0; i < n; ++i) {
-                ASSERT_EQ(r[i], separate.row(0)[start + i]) << "Y of pixel " << start + i;
-                ASSERT_EQ(b[i], separate.row(1)[start + i]) << "V of pixel " << start + i;
-                ASSERT_EQ(g[i], separate.row(2)[start + i]) << "U of pixel " << start + i;
+        for (bool v_over_g : {true, false})
+            for (int32_t start : {0, width - 4, width - 7}) {
+                Rows16 inplace = rgb;
+                const int32_t n = width - start;
+                uint16_t* r = inplace.row(0) + start;
+                uint16_t* g = inplace.row(1) + start;
+                uint16_t* b = inplace.row(2) + start;
+                uint16_t* v = v_over_g ? g : b;
+                uint16_t* u = v_over_g ? b : g;
+                qlx_yuv444_rnnp_to_w4nn_fix_c(r, v, u, r, g, b, n, &rec);
+                EXPECT_TRUE(inplace.guards_intact(width));
+                for (int32_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(r[i], separate.row(0)[start + i]) << "Y of pixel " << start + i;
+                    ASSERT_EQ(v[i], separate.row(1)[start + i]) << "V of pixel " << start + i << ", " << v_over_g;
+                    ASSERT_EQ(u[i], separate.row(2)[start + i]) << "U of pixel " << start + i << ", " << v_over_g;
+                }
+                for (int32_t i = 0; i < start; ++i) ASSERT_EQ(inplace.row(0)[i], rgb.row(0)[i]);
             }
-            for (int32_t i = 0; i < start; ++i) ASSERT_EQ(inplace.row(0)[i], rgb.row(0)[i]);
-        }
         for (int32_t n : {0, -1}) {
             Rows16 untouched = rgb;
             qlx_yuv444_rnnp_to_w4nn_fix_c(untouched.row(0), untouched.row(2), untouched.row(1), untouched.row(0),
