@@ -1,0 +1,43 @@
+// The SSE and AVX2 colour-matrix kernels (plain and non-temporal members).
+// A kernel of step W is only ever given a positive multiple of W pixels;
+// it reads the lane-broadcast block of its variant
+// (qlx_yuv_to_rgb_simd_fix_t or qlx_yuv_to_rgb_simd_flt_t).
+#pragma once
+
+#include "core/kernel_table/kernel_shapes.h"
+
+// The four members of a fixed- and floating-point kernel pair of one tier.
+#define QLX_MATRIX_SIMD_QUAD(shape, name, tier) \
+    shape name##_fix_##tier, name##_fix_##tier##_nt, name##_flt_##tier, name##_flt_##tier##_nt;
+#define QLX_MATRIX_SIMD_FLT_PAIR(shape, name, tier) shape name##_flt_##tier, name##_flt_##tier##_nt;
+
+namespace qlx {
+
+namespace sse {
+// YUV to RGB, 8-bit sources, 16 pixels per step.
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_rgb_vuya_to_bgra, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_rgb_vuya_to_argb, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_rgb_ayuv_to_bgra, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_rgb_ayuv_to_argb, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_1_t, qlx_rgb_yv24_to_bgra, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_1_t, qlx_rgb_yv24_to_argb, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_1_t, qlx_rgb_yv24_to_rgba, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_rgb_yv24_to_r24p, sse)
+QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_3_1_t, qlx_rgb_yv24_to_bgra32f, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_bgra, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_argb, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_rgba, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuva8_to_plrgba8, sse)
+QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_bgra32f, sse)
+}  // namespace sse
+
+namespace avx2 {
+// YUV to RGB, 8-bit planar sources, 32 pixels per step.
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_rgb_yv24_to_r24p, avx2)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuva8_to_plrgba8, avx2)
+}  // namespace avx2
+
+}  // namespace qlx
+
+#undef QLX_MATRIX_SIMD_QUAD
+#undef QLX_MATRIX_SIMD_FLT_PAIR

@@ -1,0 +1,127 @@
+// SSE YUV to RGB kernels for 8-bit sources, 16 pixels per step: the planar
+// kernels of the shared body, and the packed gathers and scatters of VUYA,
+// AYUV, BGRA, ARGB, RGBA and BGRA32F (byte places from the pixel layouts).
+#include "kernels/simd/simd_sse.h"
+#include "kernels/format_layouts.h"
+#include "kernels/matrix/matrix_simd.h"
+#include "kernels/matrix/yuv_to_rgb8_body.h"
+
+namespace qlx::sse {
+namespace y2r8_body {
+namespace {
+
+// Sixteen 4-byte pixels to four registers, register k holding byte k of
+// every pixel in pixel order.
+inline void transpose_in(const uint8_t* p, vec out[4]) {
+    const vec ctrl = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const vec a = _mm_shuffle_epi8(load(p), ctrl), b = _mm_shuffle_epi8(load(p + 16), ctrl);
+    const vec c = _mm_shuffle_epi8(load(p + 32), ctrl), d = _mm_shuffle_epi8(load(p + 48), ctrl);
+    const vec ab_lo = _mm_unpacklo_epi32(a, b), cd_lo = _mm_unpacklo_epi32(c, d);
+    const vec ab_hi = _mm_unpackhi_epi32(a, b), cd_hi = _mm_unpackhi_epi32(c, d);
+    out[0] = _mm_unpacklo_epi64(ab_lo, cd_lo);
+    out[1] = _mm_unpackhi_epi64(ab_lo, cd_lo);
+    out[2] = _mm_unpacklo_epi64(ab_hi, cd_hi);
+    out[3] = _mm_unpackhi_epi64(ab_hi, cd_hi);
+}
+
+// The reverse: register k gives byte k of sixteen 4-byte pixels.
+template <bool NT>
+inline void transpose_out(uint8_t* p, const vec in[4]) {
+    const vec lo01 = unpacklo8(in[0], in[1]), hi01 = unpackhi8(in[0], in[1]);
+    const vec lo23 = unpacklo8(in[2], in[3]), hi23 = unpackhi8(in[2], in[3]);
+    store<NT>::put(p, unpacklo16(lo01, lo23));
+    store<NT>::put(p + 16, unpackhi16(lo01, lo23));
+    store<NT>::put(p + 32, unpacklo16(hi01, hi23));
+    store<NT>::put(p + 48, unpackhi16(hi01, hi23));
+}
+
+template <qlx_pixel_layout_t L>
+struct packed_src {
+    static void gather(uint8_t* const* s, int32_t x, vec& y, vec& u, vec& v, vec& a) {
+        vec b[4];
+        transpose_in(s[0] + 4 * x, b);
+        y = b[L.c[0]];
+        u = b[L.c[1]];
+        v = b[L.c[2]];
+        a = b[L.a];
+    }
+};
+
+template <qlx_pixel_layout_t L>
+struct packed_dst {
+    template <bool NT>
+    static void scatter(uint8_t* const* d, int32_t x, vec r, vec g, vec b, vec a) {
+        vec out[4];
+        out[L.c[0]] = r;
+        out[L.c[1]] = g;
+        out[L.c[2]] = b;
+        out[L.a] = a;
+        transpose_out<NT>(d[0] + 4 * x, out);
+    }
+};
+
+// To BGRA32F: colour divided by 255 and limited to 0..1, alpha a / 255
+// (1.0 without a source alpha).
+template <class Src, bool Alpha, bool NT>
+void y2r_bgra32f(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
+    const Flt m(static_cast<const Flt::block_t*>(block));
+    const vecf full = setf(255.0f), one = setf(1.0f), nil = _mm_setzero_ps();
+    const vec z = zero();
+    for (int32_t x = 0; x < n; x += 16) {
+        vec y, u, v, a;
+        Src::gather(s, x, y, u, v, a);
+        uint8_t* p = d[0] + 16 * x;
+        for (int h = 0; h < 2; ++h) {
+            const vec y16 = h ? unpackhi8(y, z) : unpacklo8(y, z), u16 = h ? unpackhi8(u, z) : unpacklo8(u, z);
+            const vec v16 = h ? unpackhi8(v, z) : unpacklo8(v, z), a16 = h ? unpackhi8(a, z) : unpacklo8(a, z);
+            for (int q = 0; q < 2; ++q) {
+                const auto widen = [&](vec w) { return q ? unpackhi16(w, z) : unpacklo16(w, z); };
+                vecf r, g, b;
+                m.sums(widen(y16), widen(u16), widen(v16), r, g, b);
+                // Minimum, then maximum: NaN stays NaN as in the portable kernel.
+                r = _mm_max_ps(nil, _mm_min_ps(one, divf(r, full)));
+                g = _mm_max_ps(nil, _mm_min_ps(one, divf(g, full)));
+                b = _mm_max_ps(nil, _mm_min_ps(one, divf(b, full)));
+                const vecf al = Alpha ? divf(to_float(widen(a16)), full) : one;
+                const vecf bg_lo = _mm_unpacklo_ps(b, g), ra_lo = _mm_unpacklo_ps(r, al);
+                const vecf bg_hi = _mm_unpackhi_ps(b, g), ra_hi = _mm_unpackhi_ps(r, al);
+                uint8_t* o = p + 64 * (2 * h + q);
+                store<NT>::put(o, _mm_movelh_ps(bg_lo, ra_lo));
+                store<NT>::put(o + 16, _mm_movehl_ps(ra_lo, bg_lo));
+                store<NT>::put(o + 32, _mm_movelh_ps(bg_hi, ra_hi));
+                store<NT>::put(o + 48, _mm_movehl_ps(ra_hi, bg_hi));
+            }
+        }
+    }
+}
+
+using vuya = packed_src<QLX_LAYOUT_VUYA>;
+using ayuv = packed_src<QLX_LAYOUT_AYUV>;
+using yv24 = planar_src<false>;
+using plyuva8 = planar_src<true>;
+using bgra = packed_dst<QLX_LAYOUT_BGRA>;
+using argb = packed_dst<QLX_LAYOUT_ARGB>;
+using rgba = packed_dst<QLX_LAYOUT_RGBA>;
+
+}  // namespace
+}  // namespace y2r8_body
+
+QLX_Y2R8_QUAD(1_1, qlx_rgb_vuya_to_bgra, y2r8_body::vuya, y2r8_body::bgra)
+QLX_Y2R8_QUAD(1_1, qlx_rgb_vuya_to_argb, y2r8_body::vuya, y2r8_body::argb)
+QLX_Y2R8_QUAD(1_1, qlx_rgb_ayuv_to_bgra, y2r8_body::ayuv, y2r8_body::bgra)
+QLX_Y2R8_QUAD(1_1, qlx_rgb_ayuv_to_argb, y2r8_body::ayuv, y2r8_body::argb)
+QLX_Y2R8_QUAD(3_1, qlx_rgb_yv24_to_bgra, y2r8_body::yv24, y2r8_body::bgra)
+QLX_Y2R8_QUAD(3_1, qlx_rgb_yv24_to_argb, y2r8_body::yv24, y2r8_body::argb)
+QLX_Y2R8_QUAD(3_1, qlx_rgb_yv24_to_rgba, y2r8_body::yv24, y2r8_body::rgba)
+QLX_Y2R8_QUAD(4_1, qlx_rgb_plyuva8_to_bgra, y2r8_body::plyuva8, y2r8_body::bgra)
+QLX_Y2R8_QUAD(4_1, qlx_rgb_plyuva8_to_argb, y2r8_body::plyuva8, y2r8_body::argb)
+QLX_Y2R8_QUAD(4_1, qlx_rgb_plyuva8_to_rgba, y2r8_body::plyuva8, y2r8_body::rgba)
+
+QLX_MATRIX_KERNEL_3_1(qlx_rgb_yv24_to_bgra32f_flt_sse, y2r8_body::y2r_bgra32f<y2r8_body::yv24, false, false>)
+QLX_MATRIX_KERNEL_3_1(qlx_rgb_yv24_to_bgra32f_flt_sse_nt, y2r8_body::y2r_bgra32f<y2r8_body::yv24, false, true>)
+QLX_MATRIX_KERNEL_4_1(qlx_rgb_plyuva8_to_bgra32f_flt_sse,
+                      y2r8_body::y2r_bgra32f<y2r8_body::plyuva8, true, false>)
+QLX_MATRIX_KERNEL_4_1(qlx_rgb_plyuva8_to_bgra32f_flt_sse_nt,
+                      y2r8_body::y2r_bgra32f<y2r8_body::plyuva8, true, true>)
+
+}  // namespace qlx::sse

@@ -1,0 +1,138 @@
+// Known values of the colour-matrix kernels in every tier, counts that
+// write nothing, and which tier the binding picks for a YUV to RGB stage.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/planning/stage.h"
+#include "kernels/matrix/matrix_kernels.h"
+#include "kernels/matrix/matrix_records.h"
+#include "kernels/matrix/matrix_rows.h"
+#include "kernels/matrix/matrix_simd.h"
+
+using namespace qlx;
+using namespace qlx::test;
+
+namespace {
+
+constexpr KernelTier kTiers[] = {KernelTier::portable, KernelTier::sse, KernelTier::avx2};
+
+KernelCase case_of(int32_t src, int32_t dst, const mxt::Stage& st) {
+    KernelCase c{};
+    c.src = src;
+    c.dst = dst;
+    c.record_c = &st.y2r;
+    c.record_simd = &st.y2r_fix;
+    c.record_simd_flt = &st.y2r_flt;
+    return c;
+}
+
+}  // namespace
+
+// PLYUVA8 to BGRA32F divides colour and alpha by 255 whatever the range of
+// the YUV side, in every tier: a short-range Y of 235 is 235 / 255, not 1.0,
+// and alpha 255 is 1.0 (no seam between the SIMD part and the remainder).
+TEST(MatrixSimdValues, Bgra32fDividesBy255InEveryTier) {
+    const struct {
+        mxt::Colorimetry c;
+        int32_t y;
+    } cases[] = {{mxt::kBt709Full, 255}, {mxt::kBt709Full, 0}, {mxt::kBt709Short, 235}, {mxt::kBt709Short, 16}};
+    constexpr int32_t n = 37;  // two SSE steps and a portable remainder
+    for (const auto& k : cases) {
+        const mxt::Stage st(k.c, 8);
+        const KernelCase c = case_of(QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F, st);
+        for (KernelTier tier : kTiers) {
+            SCOPED_TRACE(testing::Message() << "Y " << k.y << " tier " << int(tier));
+            mxt::Row in(QLX_FORMAT_PLYUVA8, n), out(QLX_FORMAT_BGRA32F, n);
+            for (int32_t i = 0; i < n; ++i) in.set(i, {{k.y, 128, 128}, i % 2 ? 255 : 0});
+            run_row(c, tier, out.planes(), in.cplanes(), n, KernelVariant::flt);
+            const float colour = float(k.y) / 255.0f;
+            for (int32_t i = 0; i < n; ++i) {
+                float px[4];
+                out.get_f(i, px);
+                EXPECT_EQ(px[0], colour) << "pixel " << i;
+                EXPECT_EQ(px[1], colour) << "pixel " << i;
+                EXPECT_EQ(px[2], colour) << "pixel " << i;
+                EXPECT_EQ(px[3], i % 2 ? 1.0f : 0.0f) << "pixel " << i;
+            }
+        }
+    }
+}
+
+// A count of 0 or below writes nothing in any SIMD member.
+TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
+    const int32_t entries[][2] = {
+        {QLX_FORMAT_VUYA, QLX_FORMAT_BGRA},       {QLX_FORMAT_AYUV, QLX_FORMAT_ARGB},
+        {QLX_FORMAT_YV24, QLX_FORMAT_RGBA},       {QLX_FORMAT_YV24, QLX_FORMAT_R24P},
+        {QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F},    {QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA},
+        {QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8}, {QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F},
+    };
+    const mxt::Stage st(mxt::kBt709Short, 8);
+    int called = 0;
+    for (const auto& e : entries) {
+        const KernelCase c = case_of(e[0], e[1], st);
+        const KernelLayout l = resolve_layout(c);
+        const qlx_kernel_entry_t& entry = kernel_entry(e[0], e[1]);
+        for (KernelTier tier : {KernelTier::sse, KernelTier::avx2}) {
+            if (!tier_available(tier)) continue;
+            for (KernelVariant v : {KernelVariant::fix, KernelVariant::flt}) {
+                const qlx_kernel_slot_t& slot = kernel_slot(entry, tier, v);
+                for (qlx_kernel_fn fn : {slot.fn, slot.fn_nt}) {
+                    if (fn == nullptr) continue;
+                    for (int32_t n : {0, -1, -32}) {
+                        SCOPED_TRACE(testing::Message() << e[0] << " -> " << e[1] << " count " << n);
+                        GuardedRows src(l.src, l.src_count, 32, 0, 0x80);
+                        GuardedRows dst(l.dst, l.dst_count, 32, 0, 0xA5);
+                        call_kernel(fn, l, dst.planes(), src.cplanes(), n, v == KernelVariant::fix
+                                                                               ? static_cast<const void*>(&st.y2r_fix)
+                                                                               : &st.y2r_flt);
+                        for (int p = 0; p < dst.count(); ++p)
+                            for (uint8_t b : dst.plane(p)) ASSERT_EQ(b, 0xA5);
+                        EXPECT_TRUE(dst.guards_intact());
+                        ++called;
+                    }
+                }
+            }
+        }
+    }
+    if (tier_available(KernelTier::sse)) {
+        EXPECT_GT(called, 0);
+    }
+}
+
+// YV24 to R24P, width 47: AVX2 on 32 pixels and the portable kernel on 15;
+// SSE (step 16, also 32 pixels) when AVX2 is disabled; AVX2 again when only
+// SSE4 is disabled; the portable kernel alone with both disabled.
+TEST(MatrixSimdValues, Yv24ToR24pBinding) {
+    const qlx_kernel_entry_t& e = kernel_entry(QLX_FORMAT_YV24, QLX_FORMAT_R24P);
+    const struct {
+        uint32_t flags;
+        qlx_kernel_fn kernel;
+        uint32_t simd;
+    } cases[] = {
+        {0, qlx_as_kernel(&avx2::qlx_rgb_yv24_to_r24p_fix_avx2), 32},
+        {KERNEL_NO_AVX2, qlx_as_kernel(&sse::qlx_rgb_yv24_to_r24p_fix_sse), 32},
+        {KERNEL_NO_SSE4, qlx_as_kernel(&avx2::qlx_rgb_yv24_to_r24p_fix_avx2), 32},
+        {KERNEL_NO_AVX2 | KERNEL_NO_SSE4, qlx_as_kernel(&qlx_rgb_yv24_to_r24p_fix_c), 47},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << k.flags);
+        qlx_kernel_args_t args{};
+        args.entry = &e;
+        args.flags = KERNEL_FIXED | k.flags;
+        args.width = 47;
+        qlx_stage_t st{};
+        st.type = STAGE_COLOR;
+        ASSERT_EQ(qlx_stage_bind_kernels(&st, &args, nullptr, nullptr, 1), QLX_STATUS_OK);
+        EXPECT_EQ(st.kernel, k.kernel);
+        EXPECT_EQ(st.kernel_scalar, qlx_as_kernel(&qlx_rgb_yv24_to_r24p_fix_c));
+        EXPECT_EQ(st.simd_job.count, k.simd);
+        if (k.simd != 47) {
+            EXPECT_EQ(st.scalar_job.count, 15u);
+        }
+    }
+    EXPECT_EQ(e.avx2_flt.fn, qlx_as_kernel(&avx2::qlx_rgb_yv24_to_r24p_flt_avx2));
+    EXPECT_EQ(e.sse_flt.step, 16);
+    EXPECT_EQ(e.avx2_flt.step, 32);
+}
