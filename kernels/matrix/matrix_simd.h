@@ -1,7 +1,7 @@
 // The SSE and AVX2 colour-matrix kernels (plain and non-temporal members).
 // A kernel of step W is only ever given a positive multiple of W pixels;
-// it reads the lane-broadcast block of its variant
-// (qlx_yuv_to_rgb_simd_fix_t or qlx_yuv_to_rgb_simd_flt_t).
+// it reads the lane-broadcast block of its direction and variant
+// (qlx_yuv_to_rgb_simd_fix_t / _flt_t, qlx_rgb_to_yuv_simd_fix_t / _flt_t).
 #pragma once
 
 #include "core/kernel_table/kernel_shapes.h"
@@ -29,6 +29,23 @@ QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_argb, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_rgba, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuva8_to_plrgba8, sse)
 QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_bgra32f, sse)
+
+// RGB to YUV, 8-bit targets: fixed point 16 pixels per step, floating
+// point 16 (4 into AYUV and VUYA).
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_yuv444_argb_to_ayuv, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_yuv444_argb_to_vuya, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_yuv444_bgra_to_ayuv, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_1_t, qlx_yuv444_bgra_to_vuya, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_argb_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_bgra_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_rgba_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_4_t, qlx_yuv444_argb_to_plyuva8, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_4_t, qlx_yuv444_bgra_to_plyuva8, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_4_t, qlx_yuv444_rgba_to_plyuva8, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_yuv444_r24p_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_yuv444_plrgba8_to_plyuva8, sse)
+QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_1_3_t, qlx_yuv444_bgra32f_to_yv24, sse)
+QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_1_4_t, qlx_yuv444_bgra32f_to_plyuva8, sse)
 }  // namespace sse
 
 namespace avx2 {

@@ -34,10 +34,8 @@ constexpr depth_pair kDepthSeries[] = {
 }  // namespace
 
 void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
-    using K11 = qlx_kernel_1_1_t;
     using K31 = qlx_kernel_3_1_t;
     using K13 = qlx_kernel_1_3_t;
-    using K14 = qlx_kernel_1_4_t;
     using K33 = qlx_kernel_3_3_t;
     using K44 = qlx_kernel_4_4_t;
 
@@ -82,33 +80,42 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
              qlx_rgb_plyuvann_to_plrgbann_flt_c);
 
     // RGB to YUV.
-    put<K11>(t, QLX_FORMAT_ARGB, QLX_FORMAT_AYUV, qlx_yuv444_argb_to_ayuv_fix_c, qlx_yuv444_argb_to_ayuv_flt_c);
-    put<K11>(t, QLX_FORMAT_ARGB, QLX_FORMAT_VUYA, qlx_yuv444_argb_to_vuya_fix_c, qlx_yuv444_argb_to_vuya_flt_c);
-    put<K11>(t, QLX_FORMAT_BGRA, QLX_FORMAT_AYUV, qlx_yuv444_bgra_to_ayuv_fix_c, qlx_yuv444_bgra_to_ayuv_flt_c);
-    put<K11>(t, QLX_FORMAT_BGRA, QLX_FORMAT_VUYA, qlx_yuv444_bgra_to_vuya_fix_c, qlx_yuv444_bgra_to_vuya_flt_c);
-    put<K13>(t, QLX_FORMAT_ARGB, QLX_FORMAT_YV24, qlx_yuv444_argb_to_yv24_fix_c, qlx_yuv444_argb_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_BGRA, QLX_FORMAT_YV24, qlx_yuv444_bgra_to_yv24_fix_c, qlx_yuv444_bgra_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_BGR4, QLX_FORMAT_YV24, qlx_yuv444_bgra_to_yv24_fix_c, qlx_yuv444_bgra_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_RGBA, QLX_FORMAT_YV24, qlx_yuv444_rgba_to_yv24_fix_c, qlx_yuv444_rgba_to_yv24_flt_c);
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_AYUV, QLX_SSE_KERNELS(qlx_yuv444_argb_to_ayuv_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_ayuv_flt, 4));
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_VUYA, QLX_SSE_KERNELS(qlx_yuv444_argb_to_vuya_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_vuya_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_AYUV, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_ayuv_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_ayuv_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_VUYA, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_vuya_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_vuya_flt, 4));
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_argb_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGR4, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_RGBA, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_rgba_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_rgba_to_yv24_flt, 16));
     put<K13>(t, QLX_FORMAT_RGB3, QLX_FORMAT_YV24, qlx_yuv444_rgb3_to_yv24_fix_c, qlx_yuv444_rgb3_to_yv24_flt_c);
     put<K13>(t, QLX_FORMAT_BGR3, QLX_FORMAT_YV24, qlx_yuv444_bgr3_to_yv24_fix_c, qlx_yuv444_bgr3_to_yv24_flt_c);
     put<K13>(t, QLX_FORMAT_R555, QLX_FORMAT_YV24, qlx_yuv444_r555_to_yv24_fix_c, qlx_yuv444_r555_to_yv24_flt_c);
     put<K13>(t, QLX_FORMAT_R565, QLX_FORMAT_YV24, qlx_yuv444_r565_to_yv24_fix_c, qlx_yuv444_r565_to_yv24_flt_c);
     put<K13>(t, QLX_FORMAT_DPX10, QLX_FORMAT_W410, qlx_yuv444_dpx10_to_w410_fix_c,
              qlx_yuv444_dpx10_to_w410_flt_c);
-    put<K13>(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24, nullptr, qlx_yuv444_bgra32f_to_yv24_flt_c);
-    put<K14>(t, QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8, qlx_yuv444_argb_to_plyuva8_fix_c,
-             qlx_yuv444_argb_to_plyuva8_flt_c);
-    put<K14>(t, QLX_FORMAT_BGRA, QLX_FORMAT_PLYUVA8, qlx_yuv444_bgra_to_plyuva8_fix_c,
-             qlx_yuv444_bgra_to_plyuva8_flt_c);
-    put<K14>(t, QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8, qlx_yuv444_rgba_to_plyuva8_fix_c,
-             qlx_yuv444_rgba_to_plyuva8_flt_c);
-    put<K14>(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_PLYUVA8, nullptr, qlx_yuv444_bgra32f_to_plyuva8_flt_c);
-    put<K33>(t, QLX_FORMAT_R24P, QLX_FORMAT_YV24, qlx_yuv444_r24p_to_yv24_fix_c, qlx_yuv444_r24p_to_yv24_flt_c);
+    put_tiers(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24, {}, QLX_SSE_KERNELS(qlx_yuv444_bgra32f_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_argb_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_rgba_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_rgba_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_PLYUVA8, {}, QLX_SSE_KERNELS(qlx_yuv444_bgra32f_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_R24P, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r24p_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_r24p_to_yv24_flt, 16));
     for (const depth_pair& p : kDepthSeries)
         put<K33>(t, p.rgb, p.yuv, qlx_yuv444_rnnp_to_w4nn_fix_c, qlx_yuv444_rnnp_to_w4nn_flt_c);
-    put<K44>(t, QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8, qlx_yuv444_plrgba8_to_plyuva8_fix_c,
-             qlx_yuv444_plrgba8_to_plyuva8_flt_c);
+    put_tiers(t, QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_plrgba8_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_plrgba8_to_plyuva8_flt, 16));
     put<K44>(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
              qlx_yuv444_plrgbann_to_plyuvann_flt_c);
     put<K44>(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16, qlx_yuv444_plrgbann_to_plyuvann_fix_c,

@@ -4,36 +4,15 @@
 #include "kernels/simd/simd_sse.h"
 #include "kernels/format_layouts.h"
 #include "kernels/matrix/matrix_simd.h"
+#include "kernels/matrix/matrix_sse.h"
 #include "kernels/matrix/yuv_to_rgb8_body.h"
 
 namespace qlx::sse {
 namespace y2r8_body {
 namespace {
 
-// Sixteen 4-byte pixels to four registers, register k holding byte k of
-// every pixel in pixel order.
-inline void transpose_in(const uint8_t* p, vec out[4]) {
-    const vec ctrl = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const vec a = _mm_shuffle_epi8(load(p), ctrl), b = _mm_shuffle_epi8(load(p + 16), ctrl);
-    const vec c = _mm_shuffle_epi8(load(p + 32), ctrl), d = _mm_shuffle_epi8(load(p + 48), ctrl);
-    const vec ab_lo = _mm_unpacklo_epi32(a, b), cd_lo = _mm_unpacklo_epi32(c, d);
-    const vec ab_hi = _mm_unpackhi_epi32(a, b), cd_hi = _mm_unpackhi_epi32(c, d);
-    out[0] = _mm_unpacklo_epi64(ab_lo, cd_lo);
-    out[1] = _mm_unpackhi_epi64(ab_lo, cd_lo);
-    out[2] = _mm_unpacklo_epi64(ab_hi, cd_hi);
-    out[3] = _mm_unpackhi_epi64(ab_hi, cd_hi);
-}
-
-// The reverse: register k gives byte k of sixteen 4-byte pixels.
-template <bool NT>
-inline void transpose_out(uint8_t* p, const vec in[4]) {
-    const vec lo01 = unpacklo8(in[0], in[1]), hi01 = unpackhi8(in[0], in[1]);
-    const vec lo23 = unpacklo8(in[2], in[3]), hi23 = unpackhi8(in[2], in[3]);
-    store<NT>::put(p, unpacklo16(lo01, lo23));
-    store<NT>::put(p + 16, unpackhi16(lo01, lo23));
-    store<NT>::put(p + 32, unpacklo16(hi01, hi23));
-    store<NT>::put(p + 48, unpackhi16(hi01, hi23));
-}
+using matrix_sse::transpose_in;
+using matrix_sse::transpose_out;
 
 template <qlx_pixel_layout_t L>
 struct packed_src {

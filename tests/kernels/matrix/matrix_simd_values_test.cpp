@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "core/planning/stage.h"
 #include "kernels/matrix/matrix_kernels.h"
@@ -18,13 +20,13 @@ namespace {
 
 constexpr KernelTier kTiers[] = {KernelTier::portable, KernelTier::sse, KernelTier::avx2};
 
-KernelCase case_of(int32_t src, int32_t dst, const mxt::Stage& st) {
+KernelCase case_of(int32_t src, int32_t dst, const mxt::Stage& st, bool to_rgb = true) {
     KernelCase c{};
     c.src = src;
     c.dst = dst;
-    c.record_c = &st.y2r;
-    c.record_simd = &st.y2r_fix;
-    c.record_simd_flt = &st.y2r_flt;
+    c.record_c = to_rgb ? static_cast<const void*>(&st.y2r) : &st.r2y;
+    c.record_simd = to_rgb ? static_cast<const void*>(&st.y2r_fix) : &st.r2y_fix;
+    c.record_simd_flt = to_rgb ? static_cast<const void*>(&st.y2r_flt) : &st.r2y_flt;
     return c;
 }
 
@@ -60,6 +62,45 @@ TEST(MatrixSimdValues, Bgra32fDividesBy255InEveryTier) {
     }
 }
 
+// BGRA32F to YV24 and PLYUVA8 limit Y, U, V and alpha to 0..255 in float
+// before the conversion to integers, whatever the range of the YUV side and
+// in every tier: grey 200.0 is white with neutral chroma, +inf gives Y 255
+// with U = V = 0 (inf - inf is NaN), NaN gives 0, a negative alpha 0.
+TEST(MatrixSimdValues, Bgra32fOutOfRangeInEveryTier) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float c, a;
+        int32_t y, u, v, alpha;
+    } px[] = {{200.0f, 200.0f, 255, 128, 128, 255}, {inf, inf, 255, 0, 0, 255}, {nan, nan, 0, 0, 0, 0},
+              {-inf, -3.0f, 0, 0, 0, 0},           {1.0f, 1.0f, 255, 128, 128, 255}};
+    constexpr int32_t n = 37;
+    for (const mxt::Colorimetry& col : {mxt::kBt709Full, mxt::kBt709Short}) {
+        const mxt::Stage st(col, 8);
+        for (int32_t dst : {QLX_FORMAT_YV24, QLX_FORMAT_PLYUVA8}) {
+            const KernelCase c = case_of(QLX_FORMAT_BGRA32F, dst, st, false);
+            for (KernelTier tier : kTiers) {
+                SCOPED_TRACE(testing::Message() << "target " << dst << " tier " << int(tier));
+                mxt::Row in(QLX_FORMAT_BGRA32F, n), out(dst, n);
+                for (int32_t i = 0; i < n; ++i) {
+                    const auto& k = px[size_t(i) % std::size(px)];
+                    in.set_f(i, k.c, k.c, k.c, k.a);
+                }
+                run_row(c, tier, out.planes(), in.cplanes(), n, KernelVariant::flt);
+                for (int32_t i = 0; i < n; ++i) {
+                    const auto& k = px[size_t(i) % std::size(px)];
+                    const mxt::Pixel got = out.get(i);
+                    EXPECT_EQ(got.c[0], k.y) << "pixel " << i;
+                    EXPECT_EQ(got.c[1], k.u) << "pixel " << i;
+                    EXPECT_EQ(got.c[2], k.v) << "pixel " << i;
+                    if (dst == QLX_FORMAT_PLYUVA8) {
+                        EXPECT_EQ(got.a, k.alpha) << "pixel " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A count of 0 or below writes nothing in any SIMD member.
 TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
     const int32_t entries[][2] = {
@@ -67,11 +108,16 @@ TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
         {QLX_FORMAT_YV24, QLX_FORMAT_RGBA},       {QLX_FORMAT_YV24, QLX_FORMAT_R24P},
         {QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F},    {QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA},
         {QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8}, {QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F},
+        {QLX_FORMAT_BGRA, QLX_FORMAT_AYUV},       {QLX_FORMAT_ARGB, QLX_FORMAT_VUYA},
+        {QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8},    {QLX_FORMAT_R24P, QLX_FORMAT_YV24},
+        {QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8}, {QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24},
     };
     const mxt::Stage st(mxt::kBt709Short, 8);
     int called = 0;
     for (const auto& e : entries) {
-        const KernelCase c = case_of(e[0], e[1], st);
+        const bool to_rgb = e[1] != QLX_FORMAT_YV24 && e[1] != QLX_FORMAT_PLYUVA8 && e[1] != QLX_FORMAT_AYUV &&
+                            e[1] != QLX_FORMAT_VUYA;
+        const KernelCase c = case_of(e[0], e[1], st, to_rgb);
         const KernelLayout l = resolve_layout(c);
         const qlx_kernel_entry_t& entry = kernel_entry(e[0], e[1]);
         for (KernelTier tier : {KernelTier::sse, KernelTier::avx2}) {
@@ -84,9 +130,8 @@ TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
                         SCOPED_TRACE(testing::Message() << e[0] << " -> " << e[1] << " count " << n);
                         GuardedRows src(l.src, l.src_count, 32, 0, 0x80);
                         GuardedRows dst(l.dst, l.dst_count, 32, 0, 0xA5);
-                        call_kernel(fn, l, dst.planes(), src.cplanes(), n, v == KernelVariant::fix
-                                                                               ? static_cast<const void*>(&st.y2r_fix)
-                                                                               : &st.y2r_flt);
+                        call_kernel(fn, l, dst.planes(), src.cplanes(), n,
+                                    v == KernelVariant::fix ? c.record_simd : c.record_simd_flt);
                         for (int p = 0; p < dst.count(); ++p)
                             for (uint8_t b : dst.plane(p)) ASSERT_EQ(b, 0xA5);
                         EXPECT_TRUE(dst.guards_intact());
