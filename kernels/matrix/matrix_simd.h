@@ -29,6 +29,10 @@ QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_argb, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_rgba, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuva8_to_plrgba8, sse)
 QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_4_1_t, qlx_rgb_plyuva8_to_bgra32f, sse)
+// YUV to RGB, 9- to 16-bit sources, 8 pixels per step.
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_rgb_w4nn_to_rnnp, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuvann_to_plrgbann, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_1_t, qlx_rgb_w410_to_dpx10, sse)
 
 // RGB to YUV, 8-bit targets: fixed point 16 pixels per step, floating
 // point 16 (4 into AYUV and VUYA).
@@ -52,6 +56,9 @@ namespace avx2 {
 // YUV to RGB, 8-bit planar sources, 32 pixels per step.
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_rgb_yv24_to_r24p, avx2)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuva8_to_plrgba8, avx2)
+// YUV to RGB, 9- to 16-bit planar sources, 16 pixels per step.
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_rgb_w4nn_to_rnnp, avx2)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_rgb_plyuvann_to_plrgbann, avx2)
 }  // namespace avx2
 
 }  // namespace qlx

@@ -15,7 +15,8 @@ void put(qlx_kernel_entry_t* table, int src, int dst, F* fix, F* flt) {
     qlx_put_fix_flt(qlx_grid_entry(table, src, dst), {qlx_slot(fix, 1)}, {qlx_slot(flt, 1)});
 }
 
-// An entry with its SIMD pairs.
+// An entry with its SIMD pairs (a portable kernel with a typed overload
+// names its shape in its slot).
 void put_tiers(qlx_kernel_entry_t* table, int src, int dst, const qlx_tier_kernels& fix,
                const qlx_tier_kernels& flt) {
     qlx_put_fix_flt(qlx_grid_entry(table, src, dst), fix, flt);
@@ -63,8 +64,12 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
               QLX_TIERED_KERNELS(qlx_rgb_yv24_to_r24p_flt, 16, 32));
     put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F, {}, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgra32f_flt, 16));
     for (const depth_pair& p : kDepthSeries)
-        put<K33>(t, p.yuv, p.rgb, qlx_rgb_w4nn_to_rnnp_fix_c, qlx_rgb_w4nn_to_rnnp_flt_c);
-    put<K31>(t, QLX_FORMAT_W410, QLX_FORMAT_DPX10, qlx_rgb_w410_to_dpx10_fix_c, qlx_rgb_w410_to_dpx10_flt_c);
+        put_tiers(t, p.yuv, p.rgb,
+                  {qlx_slot<K33>(&qlx_rgb_w4nn_to_rnnp_fix_c, 1), QLX_TIER_PAIR(sse, qlx_rgb_w4nn_to_rnnp_fix, 8),
+                   QLX_TIER_PAIR(avx2, qlx_rgb_w4nn_to_rnnp_fix, 16)},
+                  QLX_TIERED_KERNELS(qlx_rgb_w4nn_to_rnnp_flt, 8, 16));
+    put_tiers(t, QLX_FORMAT_W410, QLX_FORMAT_DPX10, QLX_SSE_KERNELS(qlx_rgb_w410_to_dpx10_fix, 8),
+              QLX_SSE_KERNELS(qlx_rgb_w410_to_dpx10_flt, 8));
     put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_bgra_fix, 16),
               QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_bgra_flt, 16));
     put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_ARGB, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_argb_fix, 16),
@@ -74,10 +79,10 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
     put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F, {}, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_bgra32f_flt, 16));
     put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8, QLX_TIERED_KERNELS(qlx_rgb_plyuva8_to_plrgba8_fix, 16, 32),
               QLX_TIERED_KERNELS(qlx_rgb_plyuva8_to_plrgba8_flt, 16, 32));
-    put<K44>(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10, qlx_rgb_plyuvann_to_plrgbann_fix_c,
-             qlx_rgb_plyuvann_to_plrgbann_flt_c);
-    put<K44>(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_PLRGBA16, qlx_rgb_plyuvann_to_plrgbann_fix_c,
-             qlx_rgb_plyuvann_to_plrgbann_flt_c);
+    put_tiers(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10, QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_fix, 8, 16),
+              QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_flt, 8, 16));
+    put_tiers(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_PLRGBA16, QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_fix, 8, 16),
+              QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_flt, 8, 16));
 
     // RGB to YUV.
     put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_AYUV, QLX_SSE_KERNELS(qlx_yuv444_argb_to_ayuv_fix, 16),

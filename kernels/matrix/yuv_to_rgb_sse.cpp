@@ -1,11 +1,14 @@
-// SSE YUV to RGB kernels for 8-bit sources, 16 pixels per step: the planar
+// SSE YUV to RGB kernels: 8-bit sources 16 pixels per step (the planar
 // kernels of the shared body, and the packed gathers and scatters of VUYA,
-// AYUV, BGRA, ARGB, RGBA and BGRA32F (byte places from the pixel layouts).
+// AYUV, BGRA, ARGB, RGBA and BGRA32F, byte places from the pixel layouts);
+// 9- to 16-bit sources 8 pixels per step (the planar kernels of the shared
+// body and W410 to DPX10).
 #include "kernels/simd/simd_sse.h"
 #include "kernels/format_layouts.h"
 #include "kernels/matrix/matrix_simd.h"
 #include "kernels/matrix/matrix_sse.h"
 #include "kernels/matrix/yuv_to_rgb8_body.h"
+#include "kernels/matrix/yuv_to_rgb_wide_body.h"
 
 namespace qlx::sse {
 namespace y2r8_body {
@@ -73,6 +76,44 @@ void y2r_bgra32f(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* bl
         }
     }
 }
+
+}  // namespace
+}  // namespace y2r8_body
+
+namespace y2r_wide_body {
+namespace {
+
+// W410 to DPX10: each pixel's fields placed in a 32-bit word by the layout,
+// stored most significant byte first.
+template <class Arith, bool NT>
+void to_dpx10(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
+    constexpr qlx_pixel_layout_t L = QLX_LAYOUT_DPX10;
+    const Arith m(static_cast<const typename Arith::block_t*>(block));
+    const vec swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const vec z = zero();
+    for (int32_t x = 0; x < n; x += 8) {
+        const vec y = load(s[0] + 2 * x), v = load(s[1] + 2 * x), u = load(s[2] + 2 * x);
+        for (int h = 0; h < 2; ++h) {
+            const auto widen = [&](vec w) { return h ? unpackhi16(w, z) : unpacklo16(w, z); };
+            vec r, g, b;
+            m.codes(widen(y), widen(u), widen(v), r, g, b);
+            const vec word = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, L.c[0]), _mm_slli_epi32(g, L.c[1])),
+                                          _mm_slli_epi32(b, L.c[2]));
+            store<NT>::put(d[0] + 4 * x + 16 * h, _mm_shuffle_epi8(word, swap));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace y2r_wide_body
+
+QLX_MATRIX_KERNEL_3_1(qlx_rgb_w410_to_dpx10_fix_sse, y2r_wide_body::to_dpx10<y2r_wide_body::Fix, false>)
+QLX_MATRIX_KERNEL_3_1(qlx_rgb_w410_to_dpx10_fix_sse_nt, y2r_wide_body::to_dpx10<y2r_wide_body::Fix, true>)
+QLX_MATRIX_KERNEL_3_1(qlx_rgb_w410_to_dpx10_flt_sse, y2r_wide_body::to_dpx10<y2r_wide_body::Flt, false>)
+QLX_MATRIX_KERNEL_3_1(qlx_rgb_w410_to_dpx10_flt_sse_nt, y2r_wide_body::to_dpx10<y2r_wide_body::Flt, true>)
+
+namespace y2r8_body {
+namespace {
 
 using vuya = packed_src<QLX_LAYOUT_VUYA>;
 using ayuv = packed_src<QLX_LAYOUT_AYUV>;

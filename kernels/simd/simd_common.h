@@ -49,6 +49,7 @@ inline vec set32(int32_t v) { return QLX_MM(set1_epi32)(v); }
 inline vec add16(vec a, vec b) { return QLX_MM(add_epi16)(a, b); }
 inline vec add32(vec a, vec b) { return QLX_MM(add_epi32)(a, b); }
 inline vec sub16(vec a, vec b) { return QLX_MM(sub_epi16)(a, b); }
+inline vec sub32(vec a, vec b) { return QLX_MM(sub_epi32)(a, b); }
 inline vec adds_u16(vec a, vec b) { return QLX_MM(adds_epu16)(a, b); }
 inline vec adds_i16(vec a, vec b) { return QLX_MM(adds_epi16)(a, b); }
 inline vec subs_u16(vec a, vec b) { return QLX_MM(subs_epu16)(a, b); }
@@ -61,6 +62,7 @@ inline vec srl16(vec a, __m128i count) { return QLX_MM(srl_epi16)(a, count); }
 inline vec sra32(vec a, __m128i count) { return QLX_MM(sra_epi32)(a, count); }
 // A count of 16 (32) or more clears the lane; the count is the low 64 bits.
 inline vec sll16(vec a, __m128i count) { return QLX_MM(sll_epi16)(a, count); }
+inline vec sll32(vec a, __m128i count) { return QLX_MM(sll_epi32)(a, count); }
 template <int N>
 inline vec slli16(vec a) {
     return QLX_MM(slli_epi16)(a, N);
@@ -81,6 +83,8 @@ inline vec min_u16(vec a, vec b) { return QLX_MM(min_epu16)(a, b); }
 inline vec max_u16(vec a, vec b) { return QLX_MM(max_epu16)(a, b); }
 inline vec min_i16(vec a, vec b) { return QLX_MM(min_epi16)(a, b); }
 inline vec max_i16(vec a, vec b) { return QLX_MM(max_epi16)(a, b); }
+inline vec min_i32(vec a, vec b) { return QLX_MM(min_epi32)(a, b); }
+inline vec max_i32(vec a, vec b) { return QLX_MM(max_epi32)(a, b); }
 // Half a register of bytes widened to 16-bit lanes.
 inline vec widen_u8(__m128i half) { return QLX_MM(cvtepu8_epi16)(half); }
 inline vecf to_float(vec a) { return QLX_MM(cvtepi32_ps)(a); }

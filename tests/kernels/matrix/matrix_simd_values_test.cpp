@@ -101,6 +101,53 @@ TEST(MatrixSimdValues, Bgra32fOutOfRangeInEveryTier) {
     }
 }
 
+// DPX10 words from W410 in every tier and variant: R, G or B = 1023 alone is
+// stored as the bytes 00 00 0F FC, 00 3F F0 00 and FF C0 00 00.  A hand-made
+// record drives one channel to the top and the others to 0 through the clamp.
+TEST(MatrixSimdValues, Dpx10WordsInEveryTier) {
+    qlx_yuv_to_rgb_params_t rec{};
+    const float kf[4] = {1000.0f, 1000.0f, 0.0f, -1000.0f};  // kVR, kUG, kVG, kUB
+    const int32_t kx[4] = {1 << 30, 1 << 30, 0, -(1 << 30)};
+    const int16_t pre[4] = {15, 15, -80, 15};  // U for G, U for B, V for G, V for R
+    std::memcpy(rec.coef_flt, kf, sizeof kf);
+    std::memcpy(rec.coef_fix, kx, sizeof kx);
+    std::memcpy(rec.pre_shift, pre, sizeof pre);
+    for (int i = 0; i < 3; ++i) {
+        rec.post_shift[i] = 1;
+        rec.rounding[i] = 1;
+    }
+    rec.clamp_min = 0;
+    rec.clamp_max = 1023;
+    rec.chroma_offset = 512.0f;
+    qlx_yuv_to_rgb_simd_flt_t flt{};
+    qlx_yuv_to_rgb_simd_fix_t fix{};
+    qlx_yuv_to_rgb_blocks(&rec, &flt, &fix, 10);
+    KernelCase c{};
+    c.src = QLX_FORMAT_W410;
+    c.dst = QLX_FORMAT_DPX10;
+    c.record_c = &rec;
+    c.record_simd = &fix;
+    c.record_simd_flt = &flt;
+    const struct {
+        int32_t u, v;
+        uint8_t bytes[4];
+    } px[] = {{512, 1023, {0x00, 0x00, 0x0F, 0xFC}}, {1023, 512, {0x00, 0x3F, 0xF0, 0x00}}, {0, 512, {0xFF, 0xC0, 0x00, 0x00}}};
+    constexpr int32_t n = 21;  // two SSE steps and a portable remainder
+    for (KernelVariant variant : {KernelVariant::fix, KernelVariant::flt}) {
+        for (KernelTier tier : kTiers) {
+            SCOPED_TRACE(testing::Message() << "tier " << int(tier) << " variant " << int(variant));
+            mxt::Row in(QLX_FORMAT_W410, n), out(QLX_FORMAT_DPX10, n);
+            for (int32_t i = 0; i < n; ++i) in.set(i, {{0, px[i % 3].u, px[i % 3].v}, 0});
+            run_row(c, tier, out.planes(), in.cplanes(), n, variant);
+            for (int32_t i = 0; i < n; ++i) {
+                const uint8_t* q = px[i % 3].bytes;
+                EXPECT_EQ(out.raw(i), (uint32_t(q[0]) << 24) | (uint32_t(q[1]) << 16) | (uint32_t(q[2]) << 8) | q[3])
+                    << "pixel " << i;
+            }
+        }
+    }
+}
+
 // A count of 0 or below writes nothing in any SIMD member.
 TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
     const int32_t entries[][2] = {
@@ -111,10 +158,15 @@ TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
         {QLX_FORMAT_BGRA, QLX_FORMAT_AYUV},       {QLX_FORMAT_ARGB, QLX_FORMAT_VUYA},
         {QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8},    {QLX_FORMAT_R24P, QLX_FORMAT_YV24},
         {QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8}, {QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24},
+        {QLX_FORMAT_W410, QLX_FORMAT_DPX10},      {QLX_FORMAT_W416, QLX_FORMAT_R48P},
+        {QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10},
     };
-    const mxt::Stage st(mxt::kBt709Short, 8);
+    const mxt::Stage st8(mxt::kBt709Short, 8), st16(mxt::kBt709Short, 16);
     int called = 0;
     for (const auto& e : entries) {
+        const bool wide = e[0] == QLX_FORMAT_W410 || e[0] == QLX_FORMAT_W416 || e[0] == QLX_FORMAT_PLYUVA10 ||
+                          e[1] == QLX_FORMAT_W410 || e[1] == QLX_FORMAT_W416 || e[1] == QLX_FORMAT_PLYUVA10;
+        const mxt::Stage& st = wide ? st16 : st8;
         const bool to_rgb = e[1] != QLX_FORMAT_YV24 && e[1] != QLX_FORMAT_PLYUVA8 && e[1] != QLX_FORMAT_AYUV &&
                             e[1] != QLX_FORMAT_VUYA;
         const KernelCase c = case_of(e[0], e[1], st, to_rgb);
