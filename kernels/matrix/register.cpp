@@ -38,7 +38,6 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
     using K31 = qlx_kernel_3_1_t;
     using K13 = qlx_kernel_1_3_t;
     using K33 = qlx_kernel_3_3_t;
-    using K44 = qlx_kernel_4_4_t;
 
     // YUV to RGB.
     put_tiers(t, QLX_FORMAT_VUYA, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_vuya_to_bgra_fix, 16),
@@ -118,13 +117,15 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
     put_tiers(t, QLX_FORMAT_R24P, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r24p_to_yv24_fix, 16),
               QLX_SSE_KERNELS(qlx_yuv444_r24p_to_yv24_flt, 16));
     for (const depth_pair& p : kDepthSeries)
-        put<K33>(t, p.rgb, p.yuv, qlx_yuv444_rnnp_to_w4nn_fix_c, qlx_yuv444_rnnp_to_w4nn_flt_c);
+        put_tiers(t, p.rgb, p.yuv,
+                  {qlx_slot<K33>(&qlx_yuv444_rnnp_to_w4nn_fix_c, 1), QLX_TIER_PAIR(sse, qlx_yuv444_rnnp_to_w4nn_fix, 8)},
+                  QLX_SSE_KERNELS(qlx_yuv444_rnnp_to_w4nn_flt, 8));
     put_tiers(t, QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_plrgba8_to_plyuva8_fix, 16),
               QLX_SSE_KERNELS(qlx_yuv444_plrgba8_to_plyuva8_flt, 16));
-    put<K44>(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
-             qlx_yuv444_plrgbann_to_plyuvann_flt_c);
-    put<K44>(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
-             qlx_yuv444_plrgbann_to_plyuvann_flt_c);
+    put_tiers(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10, QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_fix, 8),
+              QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_flt, 8));
+    put_tiers(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16, QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_fix, 8),
+              QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_flt, 8));
 }
 
 }  // namespace qlx

@@ -1,6 +1,7 @@
-// SSE RGB to YUV 4:4:4 kernels for 8-bit targets: 4-byte packed and planar
-// 8-bit sources (fixed point 16 pixels per step; floating point 16, or 4
-// into AYUV and VUYA) and BGRA32F (floating point, 16 pixels).
+// SSE RGB to YUV 4:4:4 kernels: 4-byte packed and planar 8-bit sources
+// (fixed point 16 pixels per step; floating point 16, or 4 into AYUV and
+// VUYA), BGRA32F (floating point, 16 pixels) and the 9- to 16-bit planar
+// sources (8 pixels).
 //
 // Fixed point in 16-bit lanes: Y is the sum of the signed high halves of
 // the pre-shifted components times their weights, rounded and shifted
@@ -92,6 +93,89 @@ struct Flt {
         v = pack_quarters(qv[0], qv[1], qv[2], qv[3]);
     }
 };
+
+// 9 to 16 bits, in 32-bit lanes: the pre-shifted components (a count of 32
+// or more clears them) times their weights, high 32 bits of the signed
+// 64-bit products; B - Y and R - Y the same way; results packed to 16 bits
+// with unsigned saturation and clamped.  With the builder's pre-shifts of at
+// most 15 these are the portable kernel's values.
+struct FixWide {
+    using block_t = qlx_rgb_to_yuv_simd_fix_t;
+    vec w_r, w_g, w_b, cb, cr, luma_rnd, chroma_rnd, offset, lo, luma_hi, chroma_hi;
+    __m128i pre_r, pre_g, pre_b, luma_post, pre_cb, pre_cr, chroma_post;
+    explicit FixWide(const block_t* k)
+        : w_r(load(k->luma_weight_r.u8)), w_g(load(k->luma_weight_g.u8)), w_b(load(k->luma_weight_b.u8)),
+          cb(load(k->cb_scale.u8)), cr(load(k->cr_scale.u8)), luma_rnd(load(k->luma_rounding.u8)),
+          chroma_rnd(load(k->chroma_rounding.u8)), offset(load(k->chroma_offset.u8)), lo(load(k->clamp_min.u8)),
+          luma_hi(load(k->luma_max.u8)), chroma_hi(load(k->chroma_max.u8)), pre_r(load8(k->pre_shift_r.u8)),
+          pre_g(load8(k->pre_shift_g.u8)), pre_b(load8(k->pre_shift_b.u8)), luma_post(load8(k->luma_post_shift.u8)),
+          pre_cb(load8(k->pre_shift_cb.u8)), pre_cr(load8(k->pre_shift_cr.u8)),
+          chroma_post(load8(k->chroma_post_shift.u8)) {}
+
+    vec chroma(vec diff, __m128i pre, vec scale) const {
+        return add32(sra32(add32(mulhi_i32(sll32(diff, pre), scale), chroma_rnd), chroma_post), offset);
+    }
+    void codes(vec r, vec g, vec b, vec& y, vec& u, vec& v) const {
+        const vec t = add32(add32(mulhi_i32(sll32(r, pre_r), w_r), mulhi_i32(sll32(g, pre_g), w_g)),
+                            mulhi_i32(sll32(b, pre_b), w_b));
+        y = sra32(add32(t, luma_rnd), luma_post);
+        u = chroma(sub32(b, y), pre_cb, cb);
+        v = chroma(sub32(r, y), pre_cr, cr);
+    }
+    // One register of eight 16-bit R, G, B samples to clamped Y, U, V samples.
+    void samples(vec r, vec g, vec b, vec& y, vec& u, vec& v) const {
+        const vec z = zero();
+        vec y0, u0, v0, y1, u1, v1;
+        codes(unpacklo16(r, z), unpacklo16(g, z), unpacklo16(b, z), y0, u0, v0);
+        codes(unpackhi16(r, z), unpackhi16(g, z), unpackhi16(b, z), y1, u1, v1);
+        y = min_u16(max_u16(packus32(y0, y1), lo), luma_hi);
+        u = min_u16(max_u16(packus32(u0, u1), lo), chroma_hi);
+        v = min_u16(max_u16(packus32(v0, v1), lo), chroma_hi);
+    }
+};
+
+struct FltWide {
+    using block_t = qlx_rgb_to_yuv_simd_flt_t;
+    vecf k_r, k_g, k_b, cb, cr, offset, lo, luma_hi, chroma_hi;
+    static vecf limit(const qlx_lanes16_t& l) { return to_float(_mm_cvtepu16_epi32(load8(l.u8))); }
+    explicit FltWide(const block_t* k)
+        : k_r(loadf(k->luma_weight_r.f32)), k_g(loadf(k->luma_weight_g.f32)), k_b(loadf(k->luma_weight_b.f32)),
+          cb(loadf(k->cb_scale.f32)), cr(loadf(k->cr_scale.f32)), offset(to_float(load(k->chroma_offset.u8))),
+          lo(limit(k->clamp_min)), luma_hi(limit(k->luma_max)), chroma_hi(limit(k->chroma_max)) {}
+    vec code(vecf x, vecf hi) const { return to_int_nearest(minf(maxf(x, lo), hi)); }
+    void codes(vec r32, vec g32, vec b32, vec& y, vec& u, vec& v) const {
+        const vecf r = to_float(r32), g = to_float(g32), b = to_float(b32);
+        const vecf fy = addf(addf(mulf(k_g, g), mulf(k_r, r)), mulf(k_b, b));
+        y = code(fy, luma_hi);
+        u = code(addf(mulf(subf(b, fy), cb), offset), chroma_hi);
+        v = code(addf(mulf(subf(r, fy), cr), offset), chroma_hi);
+    }
+    void samples(vec r, vec g, vec b, vec& y, vec& u, vec& v) const {
+        const vec z = zero();
+        vec y0, u0, v0, y1, u1, v1;
+        codes(unpacklo16(r, z), unpacklo16(g, z), unpacklo16(b, z), y0, u0, v0);
+        codes(unpackhi16(r, z), unpackhi16(g, z), unpackhi16(b, z), y1, u1, v1);
+        y = packus32(y0, y1);
+        u = packus32(u0, u1);
+        v = packus32(v0, v1);
+    }
+};
+
+// Planar 16-bit rows R, G, B[, A] to Y, V, U[, A], eight pixels per step;
+// the alpha row is copied.
+template <class Arith, bool Alpha, bool NT>
+void r2y_wide(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
+    const Arith m(static_cast<const typename Arith::block_t*>(block));
+    for (int32_t x = 0; x < n; x += 8) {
+        const ptrdiff_t o = 2 * ptrdiff_t(x);
+        vec y, u, v;
+        m.samples(load(s[0] + o), load(s[1] + o), load(s[2] + o), y, u, v);
+        store<NT>::put(d[0] + o, y);
+        store<NT>::put(d[1] + o, v);
+        store<NT>::put(d[2] + o, u);
+        if constexpr (Alpha) store<NT>::put(d[3] + o, load(s[3] + o));
+    }
+}
 
 // ---- Sources (sixteen pixels of R, G, B, A bytes) and targets ----
 
@@ -231,6 +315,14 @@ QLX_R2Y_SSE(1_4, qlx_yuv444_bgra_to_plyuva8, bgra, plyuva8)
 QLX_R2Y_SSE(1_4, qlx_yuv444_rgba_to_plyuva8, rgba, plyuva8)
 QLX_R2Y_SSE(3_3, qlx_yuv444_r24p_to_yv24, r24p, yv24)
 QLX_R2Y_SSE(4_4, qlx_yuv444_plrgba8_to_plyuva8, plrgba8, plyuva8)
+QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_fix_sse, r2y_wide<FixWide, false, false>)
+QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_fix_sse_nt, r2y_wide<FixWide, false, true>)
+QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_flt_sse, r2y_wide<FltWide, false, false>)
+QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_flt_sse_nt, r2y_wide<FltWide, false, true>)
+QLX_MATRIX_KERNEL_4_4(qlx_yuv444_plrgbann_to_plyuvann_fix_sse, r2y_wide<FixWide, true, false>)
+QLX_MATRIX_KERNEL_4_4(qlx_yuv444_plrgbann_to_plyuvann_fix_sse_nt, r2y_wide<FixWide, true, true>)
+QLX_MATRIX_KERNEL_4_4(qlx_yuv444_plrgbann_to_plyuvann_flt_sse, r2y_wide<FltWide, true, false>)
+QLX_MATRIX_KERNEL_4_4(qlx_yuv444_plrgbann_to_plyuvann_flt_sse_nt, r2y_wide<FltWide, true, true>)
 QLX_MATRIX_KERNEL_1_3(qlx_yuv444_bgra32f_to_yv24_flt_sse, r2y_bgra32f<false, false>)
 QLX_MATRIX_KERNEL_1_3(qlx_yuv444_bgra32f_to_yv24_flt_sse_nt, r2y_bgra32f<false, true>)
 QLX_MATRIX_KERNEL_1_4(qlx_yuv444_bgra32f_to_plyuva8_flt_sse, r2y_bgra32f<true, false>)
