@@ -6,12 +6,12 @@
 
 namespace qlx::sse::matrix_sse {
 
-// Sixteen 4-byte pixels to four registers, register k holding byte k of
-// every pixel in pixel order.
-inline void transpose_in(const uint8_t* p, vec out[4]) {
+// Four registers of four 4-byte pixels to four registers, register k
+// holding byte k of the sixteen pixels in pixel order.
+inline void transpose_regs(const vec in[4], vec out[4]) {
     const vec ctrl = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const vec a = _mm_shuffle_epi8(load(p), ctrl), b = _mm_shuffle_epi8(load(p + 16), ctrl);
-    const vec c = _mm_shuffle_epi8(load(p + 32), ctrl), d = _mm_shuffle_epi8(load(p + 48), ctrl);
+    const vec a = _mm_shuffle_epi8(in[0], ctrl), b = _mm_shuffle_epi8(in[1], ctrl);
+    const vec c = _mm_shuffle_epi8(in[2], ctrl), d = _mm_shuffle_epi8(in[3], ctrl);
     const vec ab_lo = _mm_unpacklo_epi32(a, b), cd_lo = _mm_unpacklo_epi32(c, d);
     const vec ab_hi = _mm_unpackhi_epi32(a, b), cd_hi = _mm_unpackhi_epi32(c, d);
     out[0] = _mm_unpacklo_epi64(ab_lo, cd_lo);
@@ -20,15 +20,27 @@ inline void transpose_in(const uint8_t* p, vec out[4]) {
     out[3] = _mm_unpackhi_epi64(ab_hi, cd_hi);
 }
 
-// The reverse: register k gives byte k of sixteen 4-byte pixels.
-template <bool NT>
-inline void transpose_out(uint8_t* p, const vec in[4]) {
+// Sixteen 4-byte pixels from memory, transposed as above.
+inline void transpose_in(const uint8_t* p, vec out[4]) {
+    const vec in[4] = {load(p), load(p + 16), load(p + 32), load(p + 48)};
+    transpose_regs(in, out);
+}
+
+// The reverse: register k gives byte k of sixteen 4-byte pixels, four
+// pixels per output register.
+inline void interleave4(const vec in[4], vec out[4]) {
     const vec lo01 = unpacklo8(in[0], in[1]), hi01 = unpackhi8(in[0], in[1]);
     const vec lo23 = unpacklo8(in[2], in[3]), hi23 = unpackhi8(in[2], in[3]);
-    store<NT>::put(p, unpacklo16(lo01, lo23));
-    store<NT>::put(p + 16, unpackhi16(lo01, lo23));
-    store<NT>::put(p + 32, unpacklo16(hi01, hi23));
-    store<NT>::put(p + 48, unpackhi16(hi01, hi23));
+    out[0] = unpacklo16(lo01, lo23);
+    out[1] = unpackhi16(lo01, lo23);
+    out[2] = unpacklo16(hi01, hi23);
+    out[3] = unpackhi16(hi01, hi23);
+}
+template <bool NT>
+inline void transpose_out(uint8_t* p, const vec in[4]) {
+    vec out[4];
+    interleave4(in, out);
+    for (int k = 0; k < 4; ++k) store<NT>::put(p + 16 * k, out[k]);
 }
 
 // Quarter q (pixels 4q .. 4q + 3) of a register of bytes in 32-bit lanes.

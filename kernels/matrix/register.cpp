@@ -35,7 +35,6 @@ constexpr depth_pair kDepthSeries[] = {
 }  // namespace
 
 void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
-    using K31 = qlx_kernel_3_1_t;
     using K13 = qlx_kernel_1_3_t;
     using K33 = qlx_kernel_3_3_t;
 
@@ -54,11 +53,16 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
               QLX_SSE_KERNELS(qlx_rgb_yv24_to_argb_flt, 16));
     put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_RGBA, QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgba_fix, 16),
               QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgba_flt, 16));
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR4, qlx_rgb_yv24_to_bgr4_fix_c, qlx_rgb_yv24_to_bgr4_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR3, qlx_rgb_yv24_to_bgr3_fix_c, qlx_rgb_yv24_to_bgr3_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_RGB3, qlx_rgb_yv24_to_rgb3_fix_c, qlx_rgb_yv24_to_rgb3_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_R555, qlx_rgb_yv24_to_r555_fix_c, qlx_rgb_yv24_to_r555_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_R565, qlx_rgb_yv24_to_r565_fix_c, qlx_rgb_yv24_to_r565_flt_c);
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR4, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr4_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr4_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR3, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr3_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr3_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_RGB3, QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgb3_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgb3_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_R555, QLX_SSE_KERNELS(qlx_rgb_yv24_to_r555_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_r555_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_R565, QLX_SSE_KERNELS(qlx_rgb_yv24_to_r565_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_r565_flt, 4));
     put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_R24P, QLX_TIERED_KERNELS(qlx_rgb_yv24_to_r24p_fix, 16, 32),
               QLX_TIERED_KERNELS(qlx_rgb_yv24_to_r24p_flt, 16, 32));
     put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F, {}, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgra32f_flt, 16));
