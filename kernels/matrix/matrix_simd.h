@@ -55,6 +55,13 @@ QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_4_t, qlx_yuv444_rgba_to_plyuva8, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_yuv444_r24p_to_yv24, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_yuv444_plrgba8_to_plyuva8, sse)
 QLX_MATRIX_SIMD_FLT_PAIR(qlx_kernel_1_3_t, qlx_yuv444_bgra32f_to_yv24, sse)
+// RGB to YUV from 3-byte and 16-bit pixels (fixed point 16 pixels per
+// step, floating point 4) and from DPX10 (4 pixels).
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_rgb3_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_bgr3_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_r555_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_r565_to_yv24, sse)
+QLX_MATRIX_SIMD_QUAD(qlx_kernel_1_3_t, qlx_yuv444_dpx10_to_w410, sse)
 // RGB to YUV, 9- to 16-bit planar sources, 8 pixels per step.
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_3_3_t, qlx_yuv444_rnnp_to_w4nn, sse)
 QLX_MATRIX_SIMD_QUAD(qlx_kernel_4_4_t, qlx_yuv444_plrgbann_to_plyuvann, sse)

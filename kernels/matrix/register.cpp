@@ -1,5 +1,5 @@
-// Registration of the portable colour-matrix kernels in the fixed-point and
-// floating-point slots of the YUV <-> RGB grid entries.
+// Registration of the colour-matrix kernels (portable, SSE and AVX2) in the
+// fixed-point and floating-point slots of the YUV <-> RGB grid entries.
 #include "core/kernel_table/kernel_families.h"
 #include "core/kernel_table/kernel_register.h"
 #include "kernels/matrix/matrix_kernels.h"
@@ -8,12 +8,6 @@
 
 namespace qlx {
 namespace {
-
-// The portable kernels of one entry; no fixed-point kernel makes it float-only.
-template <class F>
-void put(qlx_kernel_entry_t* table, int src, int dst, F* fix, F* flt) {
-    qlx_put_fix_flt(qlx_grid_entry(table, src, dst), {qlx_slot(fix, 1)}, {qlx_slot(flt, 1)});
-}
 
 // An entry with its SIMD pairs (a portable kernel with a typed overload
 // names its shape in its slot).
@@ -35,7 +29,6 @@ constexpr depth_pair kDepthSeries[] = {
 }  // namespace
 
 void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
-    using K13 = qlx_kernel_1_3_t;
     using K33 = qlx_kernel_3_3_t;
 
     // YUV to RGB.
@@ -104,12 +97,16 @@ void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
               QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_flt, 16));
     put_tiers(t, QLX_FORMAT_RGBA, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_rgba_to_yv24_fix, 16),
               QLX_SSE_KERNELS(qlx_yuv444_rgba_to_yv24_flt, 16));
-    put<K13>(t, QLX_FORMAT_RGB3, QLX_FORMAT_YV24, qlx_yuv444_rgb3_to_yv24_fix_c, qlx_yuv444_rgb3_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_BGR3, QLX_FORMAT_YV24, qlx_yuv444_bgr3_to_yv24_fix_c, qlx_yuv444_bgr3_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_R555, QLX_FORMAT_YV24, qlx_yuv444_r555_to_yv24_fix_c, qlx_yuv444_r555_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_R565, QLX_FORMAT_YV24, qlx_yuv444_r565_to_yv24_fix_c, qlx_yuv444_r565_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_DPX10, QLX_FORMAT_W410, qlx_yuv444_dpx10_to_w410_fix_c,
-             qlx_yuv444_dpx10_to_w410_flt_c);
+    put_tiers(t, QLX_FORMAT_RGB3, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_rgb3_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_rgb3_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGR3, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_bgr3_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgr3_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_R555, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r555_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_r555_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_R565, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r565_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_r565_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_DPX10, QLX_FORMAT_W410, QLX_SSE_KERNELS(qlx_yuv444_dpx10_to_w410_fix, 4),
+              QLX_SSE_KERNELS(qlx_yuv444_dpx10_to_w410_flt, 4));
     put_tiers(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24, {}, QLX_SSE_KERNELS(qlx_yuv444_bgra32f_to_yv24_flt, 16));
     put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_argb_to_plyuva8_fix, 16),
               QLX_SSE_KERNELS(qlx_yuv444_argb_to_plyuva8_flt, 16));

@@ -1,7 +1,8 @@
 // SSE RGB to YUV 4:4:4 kernels: 4-byte packed and planar 8-bit sources
 // (fixed point 16 pixels per step; floating point 16, or 4 into AYUV and
-// VUYA), BGRA32F (floating point, 16 pixels) and the 9- to 16-bit planar
-// sources (8 pixels).
+// VUYA), 3-byte and 16-bit packed sources (fixed point 16, floating point
+// 4), BGRA32F (floating point, 16 pixels), the 9- to 16-bit planar sources
+// (8 pixels) and DPX10 (4 pixels).
 //
 // Fixed point in 16-bit lanes: Y is the sum of the signed high halves of
 // the pre-shifted components times their weights, rounded and shifted
@@ -122,15 +123,20 @@ struct FixWide {
         u = chroma(sub32(b, y), pre_cb, cb);
         v = chroma(sub32(r, y), pre_cr, cr);
     }
+    // Codes of one or two halves packed to clamped 16-bit samples.
+    void finish(vec& y, vec& u, vec& v, vec y1, vec u1, vec v1) const {
+        y = min_u16(max_u16(packus32(y, y1), lo), luma_hi);
+        u = min_u16(max_u16(packus32(u, u1), lo), chroma_hi);
+        v = min_u16(max_u16(packus32(v, v1), lo), chroma_hi);
+    }
     // One register of eight 16-bit R, G, B samples to clamped Y, U, V samples.
     void samples(vec r, vec g, vec b, vec& y, vec& u, vec& v) const {
         const vec z = zero();
         vec y0, u0, v0, y1, u1, v1;
         codes(unpacklo16(r, z), unpacklo16(g, z), unpacklo16(b, z), y0, u0, v0);
         codes(unpackhi16(r, z), unpackhi16(g, z), unpackhi16(b, z), y1, u1, v1);
-        y = min_u16(max_u16(packus32(y0, y1), lo), luma_hi);
-        u = min_u16(max_u16(packus32(u0, u1), lo), chroma_hi);
-        v = min_u16(max_u16(packus32(v0, v1), lo), chroma_hi);
+        y = y0, u = u0, v = v0;
+        finish(y, u, v, y1, u1, v1);
     }
 };
 
@@ -150,14 +156,18 @@ struct FltWide {
         u = code(addf(mulf(subf(b, fy), cb), offset), chroma_hi);
         v = code(addf(mulf(subf(r, fy), cr), offset), chroma_hi);
     }
+    void finish(vec& y, vec& u, vec& v, vec y1, vec u1, vec v1) const {
+        y = packus32(y, y1);
+        u = packus32(u, u1);
+        v = packus32(v, v1);
+    }
     void samples(vec r, vec g, vec b, vec& y, vec& u, vec& v) const {
         const vec z = zero();
         vec y0, u0, v0, y1, u1, v1;
         codes(unpacklo16(r, z), unpacklo16(g, z), unpacklo16(b, z), y0, u0, v0);
         codes(unpackhi16(r, z), unpackhi16(g, z), unpackhi16(b, z), y1, u1, v1);
-        y = packus32(y0, y1);
-        u = packus32(u0, u1);
-        v = packus32(v0, v1);
+        y = y0, u = u0, v = v0;
+        finish(y, u, v, y1, u1, v1);
     }
 };
 
@@ -200,6 +210,50 @@ struct planar_src {
         else a = set16(-1);
     }
 };
+// 3-byte pixels: sixteen pixels read as four 12-byte pieces.
+template <qlx_pixel_layout_t L>
+struct packed3_src {
+    static void gather(uint8_t* const* s, int32_t x, vec& r, vec& g, vec& b, vec& a) {
+        const uint8_t* p = s[0] + 3 * x;
+        const vec in[4] = {expand12(load12(p)), expand12(load12(p + 12)), expand12(load12(p + 24)),
+                           expand12(load12(p + 36))};
+        vec c[4];
+        matrix_sse::transpose_regs(in, c);
+        r = c[L.c[0]];
+        g = c[L.c[1]];
+        b = c[L.c[2]];
+        a = c[3];
+    }
+};
+
+// R555 and R565 fields as 8-bit codes by position, in 16- or 32-bit lanes
+// of the words w.
+template <bool Is565, bool Lanes32>
+inline void word_fields(vec w, vec& r, vec& g, vec& b) {
+    const vec top5 = set32(0x00F800F8), top6 = set32(Is565 ? 0x00FC00FC : 0x00F800F8);
+    if constexpr (Lanes32) {
+        r = _mm_and_si128(_mm_srli_epi32(w, Is565 ? 8 : 7), top5);
+        g = _mm_and_si128(_mm_srli_epi32(w, Is565 ? 3 : 2), top6);
+        b = _mm_and_si128(_mm_slli_epi32(w, 3), top5);
+    } else {
+        r = _mm_and_si128(_mm_srli_epi16(w, Is565 ? 8 : 7), top5);
+        g = _mm_and_si128(_mm_srli_epi16(w, Is565 ? 3 : 2), top6);
+        b = _mm_and_si128(_mm_slli_epi16(w, 3), top5);
+    }
+}
+template <bool Is565>
+struct word16_src {
+    static void gather(uint8_t* const* s, int32_t x, vec& r, vec& g, vec& b, vec& a) {
+        vec r0, g0, b0, r1, g1, b1;
+        word_fields<Is565, false>(load(s[0] + 2 * x), r0, g0, b0);
+        word_fields<Is565, false>(load(s[0] + 2 * x + 16), r1, g1, b1);
+        r = packus16(r0, r1);
+        g = packus16(g0, g1);
+        b = packus16(b0, b1);
+        a = zero();
+    }
+};
+
 template <qlx_pixel_layout_t L>
 struct packed_dst {
     template <bool NT>
@@ -255,6 +309,56 @@ void r2y_packed4(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* bl
     }
 }
 
+// Floating point from R555, R565, RGB3 and BGR3 into YV24, four pixels per
+// step (stores narrower than a register: both members store alike).
+template <qlx_pixel_layout_t L>
+struct packed3_fields {
+    static void get(const uint8_t* p, int32_t x, vec& r, vec& g, vec& b) {
+        const vec w = expand12(load12(p + 3 * x)), byte = set32(0xFF);
+        r = _mm_and_si128(_mm_srli_epi32(w, 8 * L.c[0]), byte);
+        g = _mm_and_si128(_mm_srli_epi32(w, 8 * L.c[1]), byte);
+        b = _mm_and_si128(_mm_srli_epi32(w, 8 * L.c[2]), byte);
+    }
+};
+template <bool Is565>
+struct word16_fields {
+    static void get(const uint8_t* p, int32_t x, vec& r, vec& g, vec& b) {
+        word_fields<Is565, true>(_mm_cvtepu16_epi32(load8(p + 2 * x)), r, g, b);
+    }
+};
+template <class Fields, bool NT>
+void r2y_flt4(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
+    const Flt m(static_cast<const Flt::block_t*>(block));
+    for (int32_t x = 0; x < n; x += 4) {
+        vec r, g, b, y, u, v;
+        Fields::get(s[0], x, r, g, b);
+        m.codes(to_float(r), to_float(g), to_float(b), y, u, v);
+        store4(d[0] + x, pack_quarters(y, y, y, y));
+        store4(d[1] + x, pack_quarters(v, v, v, v));
+        store4(d[2] + x, pack_quarters(u, u, u, u));
+    }
+}
+
+// DPX10 to W410, four pixels per step in both variants: each big-endian
+// word's fields placed by the layout.
+template <class Arith, bool NT>
+void r2y_dpx10(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
+    constexpr qlx_pixel_layout_t L = QLX_LAYOUT_DPX10;
+    const Arith m(static_cast<const typename Arith::block_t*>(block));
+    const vec swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const vec mask = set32((1 << L.bits) - 1);
+    for (int32_t x = 0; x < n; x += 4) {
+        const vec w = _mm_shuffle_epi8(load(s[0] + 4 * x), swap);
+        vec y, u, v;
+        m.codes(_mm_and_si128(_mm_srli_epi32(w, L.c[0]), mask), _mm_and_si128(_mm_srli_epi32(w, L.c[1]), mask),
+                _mm_and_si128(_mm_srli_epi32(w, L.c[2]), mask), y, u, v);
+        m.finish(y, u, v, y, u, v);
+        store8(d[0] + 2 * x, y);
+        store8(d[1] + 2 * x, v);
+        store8(d[2] + 2 * x, u);
+    }
+}
+
 // BGRA32F, sixteen pixels per step: components times 255, Y, U, V limited
 // to 0..255 whatever the block's limits; alpha times 255, rounded, 0..255.
 template <bool Alpha, bool NT>
@@ -283,6 +387,10 @@ void r2y_bgra32f(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* bl
 using argb = packed_src<QLX_LAYOUT_ARGB>;
 using bgra = packed_src<QLX_LAYOUT_BGRA>;
 using rgba = packed_src<QLX_LAYOUT_RGBA>;
+using rgb3 = packed3_src<QLX_LAYOUT_RGB3>;
+using bgr3 = packed3_src<QLX_LAYOUT_BGR3>;
+using r555 = word16_src<false>;
+using r565 = word16_src<true>;
 using r24p = planar_src<false>;
 using plrgba8 = planar_src<true>;
 using ayuv = packed_dst<QLX_LAYOUT_AYUV>;
@@ -315,6 +423,19 @@ QLX_R2Y_SSE(1_4, qlx_yuv444_bgra_to_plyuva8, bgra, plyuva8)
 QLX_R2Y_SSE(1_4, qlx_yuv444_rgba_to_plyuva8, rgba, plyuva8)
 QLX_R2Y_SSE(3_3, qlx_yuv444_r24p_to_yv24, r24p, yv24)
 QLX_R2Y_SSE(4_4, qlx_yuv444_plrgba8_to_plyuva8, plrgba8, plyuva8)
+#define QLX_R2Y_SSE_FLT4(name, Src, Fields)                                 \
+    QLX_MATRIX_KERNEL_1_3(name##_fix_sse, r2y<Src, yv24, Fix, false>)      \
+    QLX_MATRIX_KERNEL_1_3(name##_fix_sse_nt, r2y<Src, yv24, Fix, true>)    \
+    QLX_MATRIX_KERNEL_1_3(name##_flt_sse, r2y_flt4<Fields, false>)         \
+    QLX_MATRIX_KERNEL_1_3(name##_flt_sse_nt, r2y_flt4<Fields, true>)
+QLX_R2Y_SSE_FLT4(qlx_yuv444_rgb3_to_yv24, rgb3, packed3_fields<QLX_LAYOUT_RGB3>)
+QLX_R2Y_SSE_FLT4(qlx_yuv444_bgr3_to_yv24, bgr3, packed3_fields<QLX_LAYOUT_BGR3>)
+QLX_R2Y_SSE_FLT4(qlx_yuv444_r555_to_yv24, r555, word16_fields<false>)
+QLX_R2Y_SSE_FLT4(qlx_yuv444_r565_to_yv24, r565, word16_fields<true>)
+QLX_MATRIX_KERNEL_1_3(qlx_yuv444_dpx10_to_w410_fix_sse, r2y_dpx10<FixWide, false>)
+QLX_MATRIX_KERNEL_1_3(qlx_yuv444_dpx10_to_w410_fix_sse_nt, r2y_dpx10<FixWide, true>)
+QLX_MATRIX_KERNEL_1_3(qlx_yuv444_dpx10_to_w410_flt_sse, r2y_dpx10<FltWide, false>)
+QLX_MATRIX_KERNEL_1_3(qlx_yuv444_dpx10_to_w410_flt_sse_nt, r2y_dpx10<FltWide, true>)
 QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_fix_sse, r2y_wide<FixWide, false, false>)
 QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_fix_sse_nt, r2y_wide<FixWide, false, true>)
 QLX_MATRIX_KERNEL_3_3(qlx_yuv444_rnnp_to_w4nn_flt_sse, r2y_wide<FltWide, false, false>)

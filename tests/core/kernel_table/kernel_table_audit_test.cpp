@@ -44,43 +44,7 @@ std::vector<const kt_entry_data*> all_entries() {
 
 // Families whose SIMD kernels have not landed yet: their portable slots must
 // match the list and every SSE and AVX2 slot must still be empty.
-const std::set<std::string> kPortableOnlyFamilies = {"colour-matrix"};
-// Entries of those families whose SIMD kernels have landed: checked in full.
-const std::set<std::pair<int32_t, int32_t>> kLandedEntries = {
-    {QLX_FORMAT_VUYA, QLX_FORMAT_BGRA},       {QLX_FORMAT_VUYA, QLX_FORMAT_ARGB},
-    {QLX_FORMAT_AYUV, QLX_FORMAT_BGRA},       {QLX_FORMAT_AYUV, QLX_FORMAT_ARGB},
-    {QLX_FORMAT_YV24, QLX_FORMAT_BGRA},       {QLX_FORMAT_YV24, QLX_FORMAT_ARGB},
-    {QLX_FORMAT_YV24, QLX_FORMAT_RGBA},       {QLX_FORMAT_YV24, QLX_FORMAT_R24P},
-    {QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F},    {QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA},
-    {QLX_FORMAT_PLYUVA8, QLX_FORMAT_ARGB},    {QLX_FORMAT_PLYUVA8, QLX_FORMAT_RGBA},
-    {QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8}, {QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F},
-    {QLX_FORMAT_ARGB, QLX_FORMAT_AYUV},       {QLX_FORMAT_ARGB, QLX_FORMAT_VUYA},
-    {QLX_FORMAT_BGRA, QLX_FORMAT_AYUV},       {QLX_FORMAT_BGRA, QLX_FORMAT_VUYA},
-    {QLX_FORMAT_ARGB, QLX_FORMAT_YV24},       {QLX_FORMAT_BGRA, QLX_FORMAT_YV24},
-    {QLX_FORMAT_RGBA, QLX_FORMAT_YV24},       {QLX_FORMAT_BGR4, QLX_FORMAT_YV24},
-    {QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8},    {QLX_FORMAT_BGRA, QLX_FORMAT_PLYUVA8},
-    {QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8},    {QLX_FORMAT_R24P, QLX_FORMAT_YV24},
-    {QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8}, {QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24},
-    {QLX_FORMAT_BGRA32F, QLX_FORMAT_PLYUVA8},  {QLX_FORMAT_W409, QLX_FORMAT_R27P},
-    {QLX_FORMAT_W410, QLX_FORMAT_R30P},       {QLX_FORMAT_W411, QLX_FORMAT_R33P},
-    {QLX_FORMAT_W412, QLX_FORMAT_R36P},       {QLX_FORMAT_W413, QLX_FORMAT_R39P},
-    {QLX_FORMAT_W414, QLX_FORMAT_R42P},       {QLX_FORMAT_W415, QLX_FORMAT_R45P},
-    {QLX_FORMAT_W416, QLX_FORMAT_R48P},       {QLX_FORMAT_W410, QLX_FORMAT_DPX10},
-    {QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10}, {QLX_FORMAT_PLYUVA16, QLX_FORMAT_PLRGBA16},
-    {QLX_FORMAT_R27P, QLX_FORMAT_W409},       {QLX_FORMAT_R30P, QLX_FORMAT_W410},
-    {QLX_FORMAT_R33P, QLX_FORMAT_W411},       {QLX_FORMAT_R36P, QLX_FORMAT_W412},
-    {QLX_FORMAT_R39P, QLX_FORMAT_W413},       {QLX_FORMAT_R42P, QLX_FORMAT_W414},
-    {QLX_FORMAT_R45P, QLX_FORMAT_W415},       {QLX_FORMAT_R48P, QLX_FORMAT_W416},
-    {QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10}, {QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16},
-    {QLX_FORMAT_YV24, QLX_FORMAT_BGR4},       {QLX_FORMAT_YV24, QLX_FORMAT_BGR3},
-    {QLX_FORMAT_YV24, QLX_FORMAT_RGB3},       {QLX_FORMAT_YV24, QLX_FORMAT_R555},
-    {QLX_FORMAT_YV24, QLX_FORMAT_R565},
-};
-
-bool portable_only(const kt_entry_data& e) {
-    if (!kPortableOnlyFamilies.count(kt_family(e))) return false;
-    return !kLandedEntries.count({e.index / QLX_GRID_SIZE, e.index % QLX_GRID_SIZE});
-}
+const std::set<std::string> kPortableOnlyFamilies = {};
 
 // Differences between a table entry and the list, as readable lines.
 // `registered` applies the landing state of the library's families.
@@ -88,7 +52,7 @@ std::vector<std::string> deviations(const qlx_kernel_entry_t& t, const kt_entry_
     std::vector<std::string> out;
     kt_slot_expect ex[KT_SLOT_COUNT];
     kt_expected_slots(e, ex);
-    if (registered && portable_only(e))
+    if (registered && kPortableOnlyFamilies.count(kt_family(e)))
         for (int s = 3; s < KT_SLOT_COUNT; ++s) ex[s] = kt_slot_expect{};
     for (int s = 0; s < KT_SLOT_COUNT; ++s) {
         const qlx_kernel_slot_t& slot = kt_slot_of(t, s);

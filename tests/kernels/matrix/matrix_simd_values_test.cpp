@@ -159,13 +159,15 @@ TEST(MatrixSimdValues, CountsOfZeroAndBelowWriteNothing) {
         {QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8},    {QLX_FORMAT_R24P, QLX_FORMAT_YV24},
         {QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8}, {QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24},
         {QLX_FORMAT_W410, QLX_FORMAT_DPX10},      {QLX_FORMAT_W416, QLX_FORMAT_R48P},
-        {QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10},
+        {QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10}, {QLX_FORMAT_YV24, QLX_FORMAT_R565},
+        {QLX_FORMAT_YV24, QLX_FORMAT_BGR3},       {QLX_FORMAT_RGB3, QLX_FORMAT_YV24},
+        {QLX_FORMAT_R555, QLX_FORMAT_YV24},       {QLX_FORMAT_DPX10, QLX_FORMAT_W410},
     };
     const mxt::Stage st8(mxt::kBt709Short, 8), st16(mxt::kBt709Short, 16);
     int called = 0;
     for (const auto& e : entries) {
         const bool wide = e[0] == QLX_FORMAT_W410 || e[0] == QLX_FORMAT_W416 || e[0] == QLX_FORMAT_PLYUVA10 ||
-                          e[1] == QLX_FORMAT_W410 || e[1] == QLX_FORMAT_W416 || e[1] == QLX_FORMAT_PLYUVA10;
+                          e[1] == QLX_FORMAT_W410;
         const mxt::Stage& st = wide ? st16 : st8;
         const bool to_rgb = e[1] != QLX_FORMAT_YV24 && e[1] != QLX_FORMAT_PLYUVA8 && e[1] != QLX_FORMAT_AYUV &&
                             e[1] != QLX_FORMAT_VUYA;
