@@ -25,11 +25,13 @@ namespace {
 using matrix_sse::pack_quarters;
 using matrix_sse::quarter;
 
-struct Fix {
+// The fixed-point block as held in registers (16-bit lanes for 8-bit
+// samples, 32-bit lanes above).
+struct FixFields {
     using block_t = qlx_rgb_to_yuv_simd_fix_t;
     vec w_r, w_g, w_b, cb, cr, luma_rnd, chroma_rnd, offset, lo, luma_hi, chroma_hi;
     __m128i pre_r, pre_g, pre_b, luma_post, pre_cb, pre_cr, chroma_post;
-    explicit Fix(const block_t* k)
+    explicit FixFields(const block_t* k)
         : w_r(load(k->luma_weight_r.u8)), w_g(load(k->luma_weight_g.u8)), w_b(load(k->luma_weight_b.u8)),
           cb(load(k->cb_scale.u8)), cr(load(k->cr_scale.u8)), luma_rnd(load(k->luma_rounding.u8)),
           chroma_rnd(load(k->chroma_rounding.u8)), offset(load(k->chroma_offset.u8)), lo(load(k->clamp_min.u8)),
@@ -37,6 +39,10 @@ struct Fix {
           pre_g(load8(k->pre_shift_g.u8)), pre_b(load8(k->pre_shift_b.u8)), luma_post(load8(k->luma_post_shift.u8)),
           pre_cb(load8(k->pre_shift_cb.u8)), pre_cr(load8(k->pre_shift_cr.u8)),
           chroma_post(load8(k->chroma_post_shift.u8)) {}
+};
+
+struct Fix : FixFields {
+    using FixFields::FixFields;
 
     vec chroma(vec diff, __m128i pre, vec scale) const {
         return add16(sra16(add16(mulhi_i16(sll16(diff, pre), scale), chroma_rnd), chroma_post), offset);
@@ -100,18 +106,8 @@ struct Flt {
 // 64-bit products; B - Y and R - Y the same way; results packed to 16 bits
 // with unsigned saturation and clamped.  With the builder's pre-shifts of at
 // most 15 these are the portable kernel's values.
-struct FixWide {
-    using block_t = qlx_rgb_to_yuv_simd_fix_t;
-    vec w_r, w_g, w_b, cb, cr, luma_rnd, chroma_rnd, offset, lo, luma_hi, chroma_hi;
-    __m128i pre_r, pre_g, pre_b, luma_post, pre_cb, pre_cr, chroma_post;
-    explicit FixWide(const block_t* k)
-        : w_r(load(k->luma_weight_r.u8)), w_g(load(k->luma_weight_g.u8)), w_b(load(k->luma_weight_b.u8)),
-          cb(load(k->cb_scale.u8)), cr(load(k->cr_scale.u8)), luma_rnd(load(k->luma_rounding.u8)),
-          chroma_rnd(load(k->chroma_rounding.u8)), offset(load(k->chroma_offset.u8)), lo(load(k->clamp_min.u8)),
-          luma_hi(load(k->luma_max.u8)), chroma_hi(load(k->chroma_max.u8)), pre_r(load8(k->pre_shift_r.u8)),
-          pre_g(load8(k->pre_shift_g.u8)), pre_b(load8(k->pre_shift_b.u8)), luma_post(load8(k->luma_post_shift.u8)),
-          pre_cb(load8(k->pre_shift_cb.u8)), pre_cr(load8(k->pre_shift_cr.u8)),
-          chroma_post(load8(k->chroma_post_shift.u8)) {}
+struct FixWide : FixFields {
+    using FixFields::FixFields;
 
     vec chroma(vec diff, __m128i pre, vec scale) const {
         return add32(sra32(add32(mulhi_i32(sll32(diff, pre), scale), chroma_rnd), chroma_post), offset);

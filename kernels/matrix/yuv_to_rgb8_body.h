@@ -22,22 +22,13 @@
 
 #include "kernels/matrix/matrix_common.h"
 #include "kernels/matrix/matrix_params.h"
+#include "kernels/matrix/yuv_to_rgb_blocks_body.h"
 
 namespace qlx::QLX_TIER {
 namespace y2r8_body {
 
-struct Fix {
-    using block_t = qlx_yuv_to_rgb_simd_fix_t;
-    vec k_vr, k_ug, k_vg, k_ub, offset, rnd_r, rnd_g, rnd_b, lo, hi;
-    __m128i pre_ug, pre_ub, pre_vg, pre_vr, post_r, post_g, post_b;
-    explicit Fix(const block_t* b)
-        : k_vr(load(b->coef_fix[0].u8)), k_ug(load(b->coef_fix[1].u8)), k_vg(load(b->coef_fix[2].u8)),
-          k_ub(load(b->coef_fix[3].u8)), offset(load(b->chroma_offset.u8)), rnd_r(load(b->rounding[0].u8)),
-          rnd_g(load(b->rounding[1].u8)), rnd_b(load(b->rounding[2].u8)), lo(load(b->clamp_min.u8)),
-          hi(load(b->clamp_max.u8)), pre_ug(load8(b->pre_shift[0].u8)), pre_ub(load8(b->pre_shift[1].u8)),
-          pre_vg(load8(b->pre_shift[2].u8)), pre_vr(load8(b->pre_shift[3].u8)), post_r(load8(b->post_shift[0].u8)),
-          post_g(load8(b->post_shift[1].u8)), post_b(load8(b->post_shift[2].u8)) {}
-
+struct Fix : y2r_blocks::FixFields {
+    using FixFields::FixFields;
     vec clamp(vec x) const { return min_i16(max_i16(x, lo), hi); }
     // Y, U, V codes in 16-bit lanes to clamped R, G, B codes.
     void words(vec y, vec u16, vec v16, vec& r, vec& g, vec& b) const {
@@ -50,25 +41,10 @@ struct Fix {
         g = clamp(add16(sra16(add16(add16(t_ug, t_vg), rnd_g), post_g), y));
         b = clamp(add16(sra16(add16(t_ub, rnd_b), post_b), y));
     }
-    // One register of Y, U, V bytes to R, G, B bytes.
-    void bytes(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
-        const vec z = zero();
-        vec r0, g0, b0, r1, g1, b1;
-        words(unpacklo8(y, z), unpacklo8(u, z), unpacklo8(v, z), r0, g0, b0);
-        words(unpackhi8(y, z), unpackhi8(u, z), unpackhi8(v, z), r1, g1, b1);
-        r = packus16(r0, r1);
-        g = packus16(g0, g1);
-        b = packus16(b0, b1);
-    }
 };
 
-struct Flt {
-    using block_t = qlx_yuv_to_rgb_simd_flt_t;
-    vecf k_vr, k_ug, k_vg, k_ub, offset, lo, hi;
-    explicit Flt(const block_t* b)
-        : k_vr(loadf(b->coef_flt[0].f32)), k_ug(loadf(b->coef_flt[2].f32)), k_vg(loadf(b->coef_flt[3].f32)),
-          k_ub(loadf(b->coef_flt[4].f32)), offset(loadf(b->chroma_offset.f32)), lo(loadf(b->clamp_min_flt.f32)),
-          hi(loadf(b->clamp_max_flt.f32)) {}
+struct Flt : y2r_blocks::FltFields {
+    using FltFields::FltFields;
 
     // Y, U, V codes in 32-bit lanes to unrounded R, G, B.
     void sums(vec y32, vec u32, vec v32, vecf& r, vecf& g, vecf& b) const {
@@ -88,16 +64,20 @@ struct Flt {
         g = packus32(code(g0), code(g1));
         b = packus32(code(b0), code(b1));
     }
-    void bytes(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
-        const vec z = zero();
-        vec r0, g0, b0, r1, g1, b1;
-        words(unpacklo8(y, z), unpacklo8(u, z), unpacklo8(v, z), r0, g0, b0);
-        words(unpackhi8(y, z), unpackhi8(u, z), unpackhi8(v, z), r1, g1, b1);
-        r = packus16(r0, r1);
-        g = packus16(g0, g1);
-        b = packus16(b0, b1);
-    }
 };
+
+// One register of Y, U, V bytes to R, G, B bytes through the 16-bit lanes
+// of either arithmetic.
+template <class Arith>
+void bytes(const Arith& m, vec y, vec u, vec v, vec& r, vec& g, vec& b) {
+    const vec z = zero();
+    vec r0, g0, b0, r1, g1, b1;
+    m.words(unpacklo8(y, z), unpacklo8(u, z), unpacklo8(v, z), r0, g0, b0);
+    m.words(unpackhi8(y, z), unpackhi8(u, z), unpackhi8(v, z), r1, g1, b1);
+    r = packus16(r0, r1);
+    g = packus16(g0, g1);
+    b = packus16(b0, b1);
+}
 
 // Planar sources and targets: rows Y, V, U[, A] and R, G, B[, A].
 template <bool Alpha>
@@ -128,7 +108,7 @@ void y2r(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
     for (int32_t x = 0; x < n; x += kRegisterBytes) {
         vec y, u, v, a, r, g, b;
         Src::gather(s, x, y, u, v, a);
-        m.bytes(y, u, v, r, g, b);
+        bytes(m, y, u, v, r, g, b);
         Dst::template scatter<NT>(d, x, r, g, b, a);
     }
 }

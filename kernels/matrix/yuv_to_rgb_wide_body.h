@@ -20,22 +20,13 @@
 
 #include "kernels/matrix/matrix_common.h"
 #include "kernels/matrix/matrix_params.h"
+#include "kernels/matrix/yuv_to_rgb_blocks_body.h"
 
 namespace qlx::QLX_TIER {
 namespace y2r_wide_body {
 
-struct Fix {
-    using block_t = qlx_yuv_to_rgb_simd_fix_t;
-    vec k_vr, k_ug, k_vg, k_ub, offset, rnd_r, rnd_g, rnd_b, lo, hi;
-    __m128i pre_ug, pre_ub, pre_vg, pre_vr, post_r, post_g, post_b;
-    explicit Fix(const block_t* b)
-        : k_vr(load(b->coef_fix[0].u8)), k_ug(load(b->coef_fix[1].u8)), k_vg(load(b->coef_fix[2].u8)),
-          k_ub(load(b->coef_fix[3].u8)), offset(load(b->chroma_offset.u8)), rnd_r(load(b->rounding[0].u8)),
-          rnd_g(load(b->rounding[1].u8)), rnd_b(load(b->rounding[2].u8)), lo(load(b->clamp_min.u8)),
-          hi(load(b->clamp_max.u8)), pre_ug(load8(b->pre_shift[0].u8)), pre_ub(load8(b->pre_shift[1].u8)),
-          pre_vg(load8(b->pre_shift[2].u8)), pre_vr(load8(b->pre_shift[3].u8)), post_r(load8(b->post_shift[0].u8)),
-          post_g(load8(b->post_shift[1].u8)), post_b(load8(b->post_shift[2].u8)) {}
-
+struct Fix : y2r_blocks::FixFields {
+    using FixFields::FixFields;
     vec clamp(vec x) const { return min_i32(max_i32(x, lo), hi); }
     // Y, U, V codes in 32-bit lanes to clamped R, G, B codes.
     void codes(vec y, vec u32, vec v32, vec& r, vec& g, vec& b) const {
@@ -50,13 +41,8 @@ struct Fix {
     }
 };
 
-struct Flt {
-    using block_t = qlx_yuv_to_rgb_simd_flt_t;
-    vecf k_vr, k_ug, k_vg, k_ub, offset, lo, hi;
-    explicit Flt(const block_t* b)
-        : k_vr(loadf(b->coef_flt[0].f32)), k_ug(loadf(b->coef_flt[2].f32)), k_vg(loadf(b->coef_flt[3].f32)),
-          k_ub(loadf(b->coef_flt[4].f32)), offset(loadf(b->chroma_offset.f32)), lo(loadf(b->clamp_min_flt.f32)),
-          hi(loadf(b->clamp_max_flt.f32)) {}
+struct Flt : y2r_blocks::FltFields {
+    using FltFields::FltFields;
     vec code(vecf x) const { return to_int_nearest(minf(maxf(x, lo), hi)); }
     void codes(vec y32, vec u32, vec v32, vec& r, vec& g, vec& b) const {
         const vecf y = to_float(y32), u = subf(to_float(u32), offset), v = subf(to_float(v32), offset);
