@@ -1,8 +1,9 @@
 // SSE YUV to RGB kernels: 8-bit sources 16 pixels per step (the planar
 // kernels of the shared body, and the packed gathers and scatters of VUYA,
-// AYUV, BGRA, ARGB, RGBA and BGRA32F, byte places from the pixel layouts);
-// 9- to 16-bit sources 8 pixels per step (the planar kernels of the shared
-// body and W410 to DPX10).
+// AYUV, BGRA, ARGB, RGBA, BGR4, BGR3, RGB3, R555, R565 and BGRA32F, byte
+// places from the pixel layouts; floating point into BGR4, BGR3, RGB3, R555
+// and R565 four pixels per step); 9- to 16-bit sources 8 pixels per step
+// (the planar kernels of the shared body and W410 to DPX10).
 #include "kernels/simd/simd_sse.h"
 #include "kernels/format_layouts.h"
 #include "kernels/matrix/matrix_simd.h"
