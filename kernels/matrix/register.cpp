@@ -1,17 +1,19 @@
-// Registration of the portable colour-matrix kernels in the fixed-point and
-// floating-point slots of the YUV <-> RGB grid entries.
+// Registration of the colour-matrix kernels (portable, SSE and AVX2) in the
+// fixed-point and floating-point slots of the YUV <-> RGB grid entries.
 #include "core/kernel_table/kernel_families.h"
 #include "core/kernel_table/kernel_register.h"
 #include "kernels/matrix/matrix_kernels.h"
+#include "kernels/matrix/matrix_simd.h"
 #include "qlx.h"
 
 namespace qlx {
 namespace {
 
-// The portable kernels of one entry; no fixed-point kernel makes it float-only.
-template <class F>
-void put(qlx_kernel_entry_t* table, int src, int dst, F* fix, F* flt) {
-    qlx_put_fix_flt(qlx_grid_entry(table, src, dst), {qlx_slot(fix, 1)}, {qlx_slot(flt, 1)});
+// An entry with its SIMD pairs (a portable kernel with a typed overload
+// names its shape in its slot).
+void put_tiers(qlx_kernel_entry_t* table, int src, int dst, const qlx_tier_kernels& fix,
+               const qlx_tier_kernels& flt) {
+    qlx_put_fix_flt(qlx_grid_entry(table, src, dst), fix, flt);
 }
 
 struct depth_pair {
@@ -27,75 +29,104 @@ constexpr depth_pair kDepthSeries[] = {
 }  // namespace
 
 void qlx_register_matrix_kernels(qlx_kernel_entry_t* t) {
-    using K11 = qlx_kernel_1_1_t;
-    using K31 = qlx_kernel_3_1_t;
-    using K41 = qlx_kernel_4_1_t;
-    using K13 = qlx_kernel_1_3_t;
-    using K14 = qlx_kernel_1_4_t;
     using K33 = qlx_kernel_3_3_t;
-    using K44 = qlx_kernel_4_4_t;
 
     // YUV to RGB.
-    put<K11>(t, QLX_FORMAT_VUYA, QLX_FORMAT_BGRA, qlx_rgb_vuya_to_bgra_fix_c, qlx_rgb_vuya_to_bgra_flt_c);
-    put<K11>(t, QLX_FORMAT_VUYA, QLX_FORMAT_ARGB, qlx_rgb_vuya_to_argb_fix_c, qlx_rgb_vuya_to_argb_flt_c);
-    put<K11>(t, QLX_FORMAT_AYUV, QLX_FORMAT_BGRA, qlx_rgb_ayuv_to_bgra_fix_c, qlx_rgb_ayuv_to_bgra_flt_c);
-    put<K11>(t, QLX_FORMAT_AYUV, QLX_FORMAT_ARGB, qlx_rgb_ayuv_to_argb_fix_c, qlx_rgb_ayuv_to_argb_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA, qlx_rgb_yv24_to_bgra_fix_c, qlx_rgb_yv24_to_bgra_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_ARGB, qlx_rgb_yv24_to_argb_fix_c, qlx_rgb_yv24_to_argb_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_RGBA, qlx_rgb_yv24_to_rgba_fix_c, qlx_rgb_yv24_to_rgba_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR4, qlx_rgb_yv24_to_bgr4_fix_c, qlx_rgb_yv24_to_bgr4_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR3, qlx_rgb_yv24_to_bgr3_fix_c, qlx_rgb_yv24_to_bgr3_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_RGB3, qlx_rgb_yv24_to_rgb3_fix_c, qlx_rgb_yv24_to_rgb3_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_R555, qlx_rgb_yv24_to_r555_fix_c, qlx_rgb_yv24_to_r555_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_R565, qlx_rgb_yv24_to_r565_fix_c, qlx_rgb_yv24_to_r565_flt_c);
-    put<K33>(t, QLX_FORMAT_YV24, QLX_FORMAT_R24P, qlx_rgb_yv24_to_r24p_fix_c, qlx_rgb_yv24_to_r24p_flt_c);
-    put<K31>(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F, nullptr, qlx_rgb_yv24_to_bgra32f_flt_c);
+    put_tiers(t, QLX_FORMAT_VUYA, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_vuya_to_bgra_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_vuya_to_bgra_flt, 16));
+    put_tiers(t, QLX_FORMAT_VUYA, QLX_FORMAT_ARGB, QLX_SSE_KERNELS(qlx_rgb_vuya_to_argb_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_vuya_to_argb_flt, 16));
+    put_tiers(t, QLX_FORMAT_AYUV, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_ayuv_to_bgra_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_ayuv_to_bgra_flt, 16));
+    put_tiers(t, QLX_FORMAT_AYUV, QLX_FORMAT_ARGB, QLX_SSE_KERNELS(qlx_rgb_ayuv_to_argb_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_ayuv_to_argb_flt, 16));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgra_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgra_flt, 16));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_ARGB, QLX_SSE_KERNELS(qlx_rgb_yv24_to_argb_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_argb_flt, 16));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_RGBA, QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgba_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgba_flt, 16));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR4, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr4_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr4_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGR3, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr3_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgr3_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_RGB3, QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgb3_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_rgb3_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_R555, QLX_SSE_KERNELS(qlx_rgb_yv24_to_r555_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_r555_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_R565, QLX_SSE_KERNELS(qlx_rgb_yv24_to_r565_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_yv24_to_r565_flt, 4));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_R24P, QLX_TIERED_KERNELS(qlx_rgb_yv24_to_r24p_fix, 16, 32),
+              QLX_TIERED_KERNELS(qlx_rgb_yv24_to_r24p_flt, 16, 32));
+    put_tiers(t, QLX_FORMAT_YV24, QLX_FORMAT_BGRA32F, {}, QLX_SSE_KERNELS(qlx_rgb_yv24_to_bgra32f_flt, 16));
     for (const depth_pair& p : kDepthSeries)
-        put<K33>(t, p.yuv, p.rgb, qlx_rgb_w4nn_to_rnnp_fix_c, qlx_rgb_w4nn_to_rnnp_flt_c);
-    put<K31>(t, QLX_FORMAT_W410, QLX_FORMAT_DPX10, qlx_rgb_w410_to_dpx10_fix_c, qlx_rgb_w410_to_dpx10_flt_c);
-    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA, qlx_rgb_plyuva8_to_bgra_fix_c, qlx_rgb_plyuva8_to_bgra_flt_c);
-    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_ARGB, qlx_rgb_plyuva8_to_argb_fix_c, qlx_rgb_plyuva8_to_argb_flt_c);
-    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_RGBA, qlx_rgb_plyuva8_to_rgba_fix_c, qlx_rgb_plyuva8_to_rgba_flt_c);
-    put<K41>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F, nullptr, qlx_rgb_plyuva8_to_bgra32f_flt_c);
-    put<K44>(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8, qlx_rgb_plyuva8_to_plrgba8_fix_c,
-             qlx_rgb_plyuva8_to_plrgba8_flt_c);
-    put<K44>(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10, qlx_rgb_plyuvann_to_plrgbann_fix_c,
-             qlx_rgb_plyuvann_to_plrgbann_flt_c);
-    put<K44>(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_PLRGBA16, qlx_rgb_plyuvann_to_plrgbann_fix_c,
-             qlx_rgb_plyuvann_to_plrgbann_flt_c);
+        put_tiers(t, p.yuv, p.rgb,
+                  {qlx_slot<K33>(&qlx_rgb_w4nn_to_rnnp_fix_c, 1), QLX_TIER_PAIR(sse, qlx_rgb_w4nn_to_rnnp_fix, 8),
+                   QLX_TIER_PAIR(avx2, qlx_rgb_w4nn_to_rnnp_fix, 16)},
+                  QLX_TIERED_KERNELS(qlx_rgb_w4nn_to_rnnp_flt, 8, 16));
+    put_tiers(t, QLX_FORMAT_W410, QLX_FORMAT_DPX10, QLX_SSE_KERNELS(qlx_rgb_w410_to_dpx10_fix, 8),
+              QLX_SSE_KERNELS(qlx_rgb_w410_to_dpx10_flt, 8));
+    put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_bgra_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_bgra_flt, 16));
+    put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_ARGB, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_argb_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_argb_flt, 16));
+    put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_RGBA, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_rgba_fix, 16),
+              QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_rgba_flt, 16));
+    put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_BGRA32F, {}, QLX_SSE_KERNELS(qlx_rgb_plyuva8_to_bgra32f_flt, 16));
+    put_tiers(t, QLX_FORMAT_PLYUVA8, QLX_FORMAT_PLRGBA8, QLX_TIERED_KERNELS(qlx_rgb_plyuva8_to_plrgba8_fix, 16, 32),
+              QLX_TIERED_KERNELS(qlx_rgb_plyuva8_to_plrgba8_flt, 16, 32));
+    put_tiers(t, QLX_FORMAT_PLYUVA10, QLX_FORMAT_PLRGBA10, QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_fix, 8, 16),
+              QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_flt, 8, 16));
+    put_tiers(t, QLX_FORMAT_PLYUVA16, QLX_FORMAT_PLRGBA16, QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_fix, 8, 16),
+              QLX_TIERED_KERNELS(qlx_rgb_plyuvann_to_plrgbann_flt, 8, 16));
 
     // RGB to YUV.
-    put<K11>(t, QLX_FORMAT_ARGB, QLX_FORMAT_AYUV, qlx_yuv444_argb_to_ayuv_fix_c, qlx_yuv444_argb_to_ayuv_flt_c);
-    put<K11>(t, QLX_FORMAT_ARGB, QLX_FORMAT_VUYA, qlx_yuv444_argb_to_vuya_fix_c, qlx_yuv444_argb_to_vuya_flt_c);
-    put<K11>(t, QLX_FORMAT_BGRA, QLX_FORMAT_AYUV, qlx_yuv444_bgra_to_ayuv_fix_c, qlx_yuv444_bgra_to_ayuv_flt_c);
-    put<K11>(t, QLX_FORMAT_BGRA, QLX_FORMAT_VUYA, qlx_yuv444_bgra_to_vuya_fix_c, qlx_yuv444_bgra_to_vuya_flt_c);
-    put<K13>(t, QLX_FORMAT_ARGB, QLX_FORMAT_YV24, qlx_yuv444_argb_to_yv24_fix_c, qlx_yuv444_argb_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_BGRA, QLX_FORMAT_YV24, qlx_yuv444_bgra_to_yv24_fix_c, qlx_yuv444_bgra_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_BGR4, QLX_FORMAT_YV24, qlx_yuv444_bgra_to_yv24_fix_c, qlx_yuv444_bgra_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_RGBA, QLX_FORMAT_YV24, qlx_yuv444_rgba_to_yv24_fix_c, qlx_yuv444_rgba_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_RGB3, QLX_FORMAT_YV24, qlx_yuv444_rgb3_to_yv24_fix_c, qlx_yuv444_rgb3_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_BGR3, QLX_FORMAT_YV24, qlx_yuv444_bgr3_to_yv24_fix_c, qlx_yuv444_bgr3_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_R555, QLX_FORMAT_YV24, qlx_yuv444_r555_to_yv24_fix_c, qlx_yuv444_r555_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_R565, QLX_FORMAT_YV24, qlx_yuv444_r565_to_yv24_fix_c, qlx_yuv444_r565_to_yv24_flt_c);
-    put<K13>(t, QLX_FORMAT_DPX10, QLX_FORMAT_W410, qlx_yuv444_dpx10_to_w410_fix_c,
-             qlx_yuv444_dpx10_to_w410_flt_c);
-    put<K13>(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24, nullptr, qlx_yuv444_bgra32f_to_yv24_flt_c);
-    put<K14>(t, QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8, qlx_yuv444_argb_to_plyuva8_fix_c,
-             qlx_yuv444_argb_to_plyuva8_flt_c);
-    put<K14>(t, QLX_FORMAT_BGRA, QLX_FORMAT_PLYUVA8, qlx_yuv444_bgra_to_plyuva8_fix_c,
-             qlx_yuv444_bgra_to_plyuva8_flt_c);
-    put<K14>(t, QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8, qlx_yuv444_rgba_to_plyuva8_fix_c,
-             qlx_yuv444_rgba_to_plyuva8_flt_c);
-    put<K14>(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_PLYUVA8, nullptr, qlx_yuv444_bgra32f_to_plyuva8_flt_c);
-    put<K33>(t, QLX_FORMAT_R24P, QLX_FORMAT_YV24, qlx_yuv444_r24p_to_yv24_fix_c, qlx_yuv444_r24p_to_yv24_flt_c);
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_AYUV, QLX_SSE_KERNELS(qlx_yuv444_argb_to_ayuv_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_ayuv_flt, 4));
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_VUYA, QLX_SSE_KERNELS(qlx_yuv444_argb_to_vuya_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_vuya_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_AYUV, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_ayuv_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_ayuv_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_VUYA, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_vuya_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_vuya_flt, 4));
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_argb_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGR4, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_RGBA, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_rgba_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_rgba_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_RGB3, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_rgb3_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_rgb3_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGR3, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_bgr3_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgr3_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_R555, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r555_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_r555_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_R565, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r565_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_r565_to_yv24_flt, 4));
+    put_tiers(t, QLX_FORMAT_DPX10, QLX_FORMAT_W410, QLX_SSE_KERNELS(qlx_yuv444_dpx10_to_w410_fix, 4),
+              QLX_SSE_KERNELS(qlx_yuv444_dpx10_to_w410_flt, 4));
+    put_tiers(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_YV24, {}, QLX_SSE_KERNELS(qlx_yuv444_bgra32f_to_yv24_flt, 16));
+    put_tiers(t, QLX_FORMAT_ARGB, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_argb_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_argb_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGRA, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_bgra_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_bgra_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_RGBA, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_rgba_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_rgba_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_BGRA32F, QLX_FORMAT_PLYUVA8, {}, QLX_SSE_KERNELS(qlx_yuv444_bgra32f_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_R24P, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_r24p_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_r24p_to_yv24_flt, 16));
     for (const depth_pair& p : kDepthSeries)
-        put<K33>(t, p.rgb, p.yuv, qlx_yuv444_rnnp_to_w4nn_fix_c, qlx_yuv444_rnnp_to_w4nn_flt_c);
-    put<K44>(t, QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8, qlx_yuv444_plrgba8_to_plyuva8_fix_c,
-             qlx_yuv444_plrgba8_to_plyuva8_flt_c);
-    put<K44>(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
-             qlx_yuv444_plrgbann_to_plyuvann_flt_c);
-    put<K44>(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16, qlx_yuv444_plrgbann_to_plyuvann_fix_c,
-             qlx_yuv444_plrgbann_to_plyuvann_flt_c);
+        put_tiers(t, p.rgb, p.yuv,
+                  {qlx_slot<K33>(&qlx_yuv444_rnnp_to_w4nn_fix_c, 1), QLX_TIER_PAIR(sse, qlx_yuv444_rnnp_to_w4nn_fix, 8)},
+                  QLX_SSE_KERNELS(qlx_yuv444_rnnp_to_w4nn_flt, 8));
+    put_tiers(t, QLX_FORMAT_PLRGBA8, QLX_FORMAT_PLYUVA8, QLX_SSE_KERNELS(qlx_yuv444_plrgba8_to_plyuva8_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_plrgba8_to_plyuva8_flt, 16));
+    put_tiers(t, QLX_FORMAT_PLRGBA10, QLX_FORMAT_PLYUVA10, QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_fix, 8),
+              QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_flt, 8));
+    put_tiers(t, QLX_FORMAT_PLRGBA16, QLX_FORMAT_PLYUVA16, QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_fix, 8),
+              QLX_SSE_KERNELS(qlx_yuv444_plrgbann_to_plyuvann_flt, 8));
 }
 
 }  // namespace qlx

@@ -89,5 +89,11 @@ inline vec zero() { return _mm256_setzero_si256(); }
 inline vecf loadf(const void* p) { return _mm256_loadu_ps(static_cast<const float*>(p)); }
 inline vec bxor(vec a, vec b) { return _mm256_xor_si256(a, b); }
 inline vec packus16_ordered(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+// High 32 bits of the signed 64-bit products of the 32-bit lanes.
+inline vec mulhi_i32(vec a, vec b) {
+    const vec even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 32);
+    const vec odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32));
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
 
 }  // namespace qlx::avx2

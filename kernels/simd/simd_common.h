@@ -48,15 +48,21 @@ inline vec set16(int16_t v) { return QLX_MM(set1_epi16)(v); }
 inline vec set32(int32_t v) { return QLX_MM(set1_epi32)(v); }
 inline vec add16(vec a, vec b) { return QLX_MM(add_epi16)(a, b); }
 inline vec add32(vec a, vec b) { return QLX_MM(add_epi32)(a, b); }
+inline vec sub16(vec a, vec b) { return QLX_MM(sub_epi16)(a, b); }
+inline vec sub32(vec a, vec b) { return QLX_MM(sub_epi32)(a, b); }
 inline vec adds_u16(vec a, vec b) { return QLX_MM(adds_epu16)(a, b); }
 inline vec adds_i16(vec a, vec b) { return QLX_MM(adds_epi16)(a, b); }
 inline vec subs_u16(vec a, vec b) { return QLX_MM(subs_epu16)(a, b); }
 inline vec mullo16(vec a, vec b) { return QLX_MM(mullo_epi16)(a, b); }
 inline vec mulhi_u16(vec a, vec b) { return QLX_MM(mulhi_epu16)(a, b); }
+inline vec mulhi_i16(vec a, vec b) { return QLX_MM(mulhi_epi16)(a, b); }
 inline vec madd16(vec a, vec b) { return QLX_MM(madd_epi16)(a, b); }
 inline vec sra16(vec a, __m128i count) { return QLX_MM(sra_epi16)(a, count); }
 inline vec srl16(vec a, __m128i count) { return QLX_MM(srl_epi16)(a, count); }
 inline vec sra32(vec a, __m128i count) { return QLX_MM(sra_epi32)(a, count); }
+// A count of 16 (32) or more clears the lane; the count is the low 64 bits.
+inline vec sll16(vec a, __m128i count) { return QLX_MM(sll_epi16)(a, count); }
+inline vec sll32(vec a, __m128i count) { return QLX_MM(sll_epi32)(a, count); }
 template <int N>
 inline vec slli16(vec a) {
     return QLX_MM(slli_epi16)(a, N);
@@ -77,11 +83,19 @@ inline vec min_u16(vec a, vec b) { return QLX_MM(min_epu16)(a, b); }
 inline vec max_u16(vec a, vec b) { return QLX_MM(max_epu16)(a, b); }
 inline vec min_i16(vec a, vec b) { return QLX_MM(min_epi16)(a, b); }
 inline vec max_i16(vec a, vec b) { return QLX_MM(max_epi16)(a, b); }
+inline vec min_i32(vec a, vec b) { return QLX_MM(min_epi32)(a, b); }
+inline vec max_i32(vec a, vec b) { return QLX_MM(max_epi32)(a, b); }
 // Half a register of bytes widened to 16-bit lanes.
 inline vec widen_u8(__m128i half) { return QLX_MM(cvtepu8_epi16)(half); }
 inline vecf to_float(vec a) { return QLX_MM(cvtepi32_ps)(a); }
 inline vecf mulf(vecf a, vecf b) { return QLX_MM(mul_ps)(a, b); }
 inline vecf addf(vecf a, vecf b) { return QLX_MM(add_ps)(a, b); }
+inline vecf subf(vecf a, vecf b) { return QLX_MM(sub_ps)(a, b); }
+inline vecf divf(vecf a, vecf b) { return QLX_MM(div_ps)(a, b); }
+inline vecf setf(float v) { return QLX_MM(set1_ps)(v); }
+// The lane of b wherever either lane is NaN: maxf(x, lo) takes NaN to lo.
+inline vecf minf(vecf a, vecf b) { return QLX_MM(min_ps)(a, b); }
+inline vecf maxf(vecf a, vecf b) { return QLX_MM(max_ps)(a, b); }
 // Rounded to nearest, ties to even (the default rounding mode).
 inline vec to_int_nearest(vecf a) { return QLX_MM(cvtps_epi32)(a); }
 // Truncated toward zero.

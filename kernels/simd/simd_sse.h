@@ -150,5 +150,11 @@ inline vec zero() { return _mm_setzero_si128(); }
 inline vecf loadf(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
 inline vec bxor(vec a, vec b) { return _mm_xor_si128(a, b); }
 inline vec packus16_ordered(vec a, vec b) { return _mm_packus_epi16(a, b); }
+// High 32 bits of the signed 64-bit products of the 32-bit lanes.
+inline vec mulhi_i32(vec a, vec b) {
+    const vec even = _mm_srli_epi64(_mm_mul_epi32(a, b), 32);
+    const vec odd = _mm_mul_epi32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_blend_epi16(even, odd, 0xCC);
+}
 
 }  // namespace qlx::sse

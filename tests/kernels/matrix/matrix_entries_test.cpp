@@ -3,6 +3,7 @@
 // untouched sources, split rows, fenced rows, SIMD twins where registered).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -82,41 +83,62 @@ void sanitise_wide(const KernelCase& c, uint8_t* const* src, const size_t* bytes
     for (int p = 0; p < 4 && src[p] != nullptr; ++p) mask_to_depth(src[p], bytes[p], d);
 }
 
-// One stage of records per depth and range, alive for the test program.
-const mxt::Stage& stage_for(int d, int32_t range) {
+// The records every entry is checked with: standard matrices in both ranges
+// and the extreme records of the builder (a green coefficient far beyond
+// the 8-bit lanes, a chroma scale near 1, a negative luma weight with a
+// negative pre-shift).
+struct RecordSet {
+    const char* label;
+    mxt::Colorimetry c;
+};
+const RecordSet kRecords[] = {
+    {"short", mxt::kBt709Short},
+    {"full", mxt::kBt709Full},
+    {"bt601_short", {.matrix = MATRIX_SMPTE170M, .range = SHORT}},
+    {"bt2020_full", mxt::kBt2020Full},
+    {"huge_green", {.matrix = MATRIX_CUSTOM, .range = FULL, .kr = 0.5f, .kb = 0.499f}},
+    {"chroma_scale_one", {.matrix = MATRIX_CUSTOM, .range = SHORT, .kr = 0.2f, .kb = 0.49f}},
+    {"negative_weight",
+     {.matrix = MATRIX_CUSTOM, .src_primaries = COLOR_PRIMARIES_BT2020, .tgt_primaries = COLOR_PRIMARIES_BT709,
+      .range = FULL, .kr = 0.3f, .kb = 0.001f}},
+};
+
+// One stage of records per record set and depth, alive for the test program.
+const mxt::Stage& stage_for(size_t set, int d) {
     static std::vector<std::unique_ptr<mxt::Stage>> stages;
-    static std::vector<std::pair<int, int32_t>> keys;
+    static std::vector<std::pair<size_t, int>> keys;
     for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == std::make_pair(d, range)) return *stages[i];
-    keys.emplace_back(d, range);
-    stages.push_back(std::make_unique<mxt::Stage>(mxt::Colorimetry{.matrix = MATRIX_BT709, .range = range}, d));
+        if (keys[i] == std::make_pair(set, d)) return *stages[i];
+    keys.emplace_back(set, d);
+    stages.push_back(std::make_unique<mxt::Stage>(kRecords[set].c, d));
     return *stages.back();
 }
 
 std::vector<KernelCase> all_cases() {
     std::vector<KernelCase> cases;
-    for (int32_t range : {SHORT, FULL}) {
-        const char* label = range == SHORT ? "short" : "full";
+    for (size_t set = 0; set < std::size(kRecords); ++set) {
         for (const MatrixEntry& e : kYuvToRgb) {
-            const mxt::Stage& st = stage_for(e.depth, range);
+            const mxt::Stage& st = stage_for(set, e.depth);
             KernelCase c{};
             c.src = e.src;
             c.dst = e.dst;
             c.sanitise = sanitise_wide;
             c.record_c = &st.y2r;
-            c.record_simd = &st.y2r_fix;  // no SIMD kernels are registered yet
-            c.label = label;
+            c.record_simd = &st.y2r_fix;
+            c.record_simd_flt = &st.y2r_flt;
+            c.label = kRecords[set].label;
             cases.push_back(c);
         }
         for (const MatrixEntry& e : kRgbToYuv) {
-            const mxt::Stage& st = stage_for(e.depth, range);
+            const mxt::Stage& st = stage_for(set, e.depth);
             KernelCase c{};
             c.src = e.src;
             c.dst = e.dst;
             c.sanitise = sanitise_wide;
             c.record_c = &st.r2y;
             c.record_simd = &st.r2y_fix;
-            c.label = label;
+            c.record_simd_flt = &st.r2y_flt;
+            c.label = kRecords[set].label;
             cases.push_back(c);
         }
     }

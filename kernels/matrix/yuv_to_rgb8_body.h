@@ -1,0 +1,130 @@
+// The arithmetic of the 8-bit YUV to RGB SIMD kernels and their planar
+// kernels (YV24 to R24P, PLYUVA8 to PLRGBA8), written once over the tier
+// vocabulary and included by yuv_to_rgb_sse.cpp and yuv_to_rgb_avx2.cpp,
+// which compile them into their own tier namespace.  One step is one
+// register of bytes per component (16 pixels SSE, 32 AVX2).
+//
+// Fixed point, in 16-bit lanes: each term is the centred chroma shifted left
+// within the lane by its pre-shift (16 or more, so every negative count,
+// clears it) times the coefficient, high half (pmulhw); R, G, B are the
+// rounded and arithmetically shifted sums plus Y, clamped.  With the
+// builder's 8-bit values no lane wraps, so this is the portable kernel's
+// 32-bit arithmetic exactly.
+//
+// Floating point: the portable kernel's operations in the same order, no
+// fused multiply-add; the sums are clamped in float (NaN to the low end)
+// before the conversion to integers, rounding to nearest even.
+#pragma once
+
+#ifndef QLX_TIER
+#error "include a tier vocabulary (kernels/simd/simd_*.h) first"
+#endif
+
+#include "kernels/matrix/matrix_common.h"
+#include "kernels/matrix/matrix_params.h"
+#include "kernels/matrix/yuv_to_rgb_blocks_body.h"
+
+namespace qlx::QLX_TIER {
+namespace y2r8_body {
+
+struct Fix : y2r_blocks::FixFields {
+    using FixFields::FixFields;
+    vec clamp(vec x) const { return min_i16(max_i16(x, lo), hi); }
+    // Y, U, V codes in 16-bit lanes to clamped R, G, B codes.
+    void words(vec y, vec u16, vec v16, vec& r, vec& g, vec& b) const {
+        const vec u = sub16(u16, offset), v = sub16(v16, offset);
+        const vec t_vr = mulhi_i16(sll16(v, pre_vr), k_vr);
+        const vec t_ug = mulhi_i16(sll16(u, pre_ug), k_ug);
+        const vec t_vg = mulhi_i16(sll16(v, pre_vg), k_vg);
+        const vec t_ub = mulhi_i16(sll16(u, pre_ub), k_ub);
+        r = clamp(add16(sra16(add16(t_vr, rnd_r), post_r), y));
+        g = clamp(add16(sra16(add16(add16(t_ug, t_vg), rnd_g), post_g), y));
+        b = clamp(add16(sra16(add16(t_ub, rnd_b), post_b), y));
+    }
+};
+
+struct Flt : y2r_blocks::FltFields {
+    using FltFields::FltFields;
+
+    // Y, U, V codes in 32-bit lanes to unrounded R, G, B.
+    void sums(vec y32, vec u32, vec v32, vecf& r, vecf& g, vecf& b) const {
+        const vecf y = to_float(y32), u = subf(to_float(u32), offset), v = subf(to_float(v32), offset);
+        r = addf(mulf(v, k_vr), y);
+        g = addf(addf(mulf(u, k_ug), y), mulf(v, k_vg));
+        b = addf(mulf(u, k_ub), y);
+    }
+    vec code(vecf x) const { return to_int_nearest(minf(maxf(x, lo), hi)); }
+    // Y, U, V codes in 16-bit lanes to R, G, B codes in 16-bit lanes.
+    void words(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
+        const vec z = zero();
+        vecf r0, g0, b0, r1, g1, b1;
+        sums(unpacklo16(y, z), unpacklo16(u, z), unpacklo16(v, z), r0, g0, b0);
+        sums(unpackhi16(y, z), unpackhi16(u, z), unpackhi16(v, z), r1, g1, b1);
+        r = packus32(code(r0), code(r1));
+        g = packus32(code(g0), code(g1));
+        b = packus32(code(b0), code(b1));
+    }
+};
+
+// One register of Y, U, V bytes to R, G, B bytes through the 16-bit lanes
+// of either arithmetic.
+template <class Arith>
+void bytes(const Arith& m, vec y, vec u, vec v, vec& r, vec& g, vec& b) {
+    const vec z = zero();
+    vec r0, g0, b0, r1, g1, b1;
+    m.words(unpacklo8(y, z), unpacklo8(u, z), unpacklo8(v, z), r0, g0, b0);
+    m.words(unpackhi8(y, z), unpackhi8(u, z), unpackhi8(v, z), r1, g1, b1);
+    r = packus16(r0, r1);
+    g = packus16(g0, g1);
+    b = packus16(b0, b1);
+}
+
+// Planar sources and targets: rows Y, V, U[, A] and R, G, B[, A].
+template <bool Alpha>
+struct planar_src {
+    static void gather(uint8_t* const* s, int32_t x, vec& y, vec& u, vec& v, vec& a) {
+        y = load(s[0] + x);
+        v = load(s[1] + x);
+        u = load(s[2] + x);
+        if constexpr (Alpha) a = load(s[3] + x);
+        else a = set16(-1);
+    }
+};
+template <bool Alpha>
+struct planar_dst {
+    template <bool NT>
+    static void scatter(uint8_t* const* d, int32_t x, vec r, vec g, vec b, vec a) {
+        store<NT>::put(d[0] + x, r);
+        store<NT>::put(d[1] + x, g);
+        store<NT>::put(d[2] + x, b);
+        if constexpr (Alpha) store<NT>::put(d[3] + x, a);
+    }
+};
+
+// n pixels, a multiple of the register's bytes; nothing for n <= 0.
+template <class Src, class Dst, class Arith, bool NT>
+void y2r(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
+    const Arith m(static_cast<const typename Arith::block_t*>(block));
+    for (int32_t x = 0; x < n; x += kRegisterBytes) {
+        vec y, u, v, a, r, g, b;
+        Src::gather(s, x, y, u, v, a);
+        bytes(m, y, u, v, r, g, b);
+        Dst::template scatter<NT>(d, x, r, g, b, a);
+    }
+}
+
+}  // namespace y2r8_body
+}  // namespace qlx::QLX_TIER
+
+// The plain and non-temporal members of the fixed- and floating-point
+// kernels of one entry in the including tier.
+#define QLX_Y2R8_QUAD(shape, name, Src, Dst)                                                                 \
+    QLX_MATRIX_KERNEL_##shape(QLX_TIER_KERNEL(name##_fix), y2r8_body::y2r<Src, Dst, y2r8_body::Fix, false>)    \
+    QLX_MATRIX_KERNEL_##shape(QLX_TIER_KERNEL_NT(name##_fix), y2r8_body::y2r<Src, Dst, y2r8_body::Fix, true>)  \
+    QLX_MATRIX_KERNEL_##shape(QLX_TIER_KERNEL(name##_flt), y2r8_body::y2r<Src, Dst, y2r8_body::Flt, false>)    \
+    QLX_MATRIX_KERNEL_##shape(QLX_TIER_KERNEL_NT(name##_flt), y2r8_body::y2r<Src, Dst, y2r8_body::Flt, true>)
+
+namespace qlx::QLX_TIER {
+QLX_Y2R8_QUAD(3_3, qlx_rgb_yv24_to_r24p, y2r8_body::planar_src<false>, y2r8_body::planar_dst<false>)
+QLX_Y2R8_QUAD(4_4, qlx_rgb_plyuva8_to_plrgba8, y2r8_body::planar_src<true>, y2r8_body::planar_dst<true>)
+}  // namespace qlx::QLX_TIER
