@@ -100,17 +100,6 @@ inline vecf maxf(vecf a, vecf b) { return QLX_MM(max_ps)(a, b); }
 inline vec to_int_nearest(vecf a) { return QLX_MM(cvtps_epi32)(a); }
 // Truncated toward zero.
 inline vec to_int_trunc(vecf a) { return QLX_MM(cvttps_epi32)(a); }
-inline vecf setf(float v) { return QLX_MM(set1_ps)(v); }
-inline vecf subf(vecf a, vecf b) { return QLX_MM(sub_ps)(a, b); }
-// min / max return their second operand when either is NaN.
-inline vecf minf(vecf a, vecf b) { return QLX_MM(min_ps)(a, b); }
-inline vecf maxf(vecf a, vecf b) { return QLX_MM(max_ps)(a, b); }
-inline vec sub16(vec a, vec b) { return QLX_MM(sub_epi16)(a, b); }
-inline vec sub32(vec a, vec b) { return QLX_MM(sub_epi32)(a, b); }
-inline vec sll16(vec a, __m128i count) { return QLX_MM(sll_epi16)(a, count); }
-inline vec sll32(vec a, __m128i count) { return QLX_MM(sll_epi32)(a, count); }
-// High halves of the signed 16 x 16 products.
-inline vec mulhi_i16(vec a, vec b) { return QLX_MM(mulhi_epi16)(a, b); }
 inline vec adds_u8(vec a, vec b) { return QLX_MM(adds_epu8)(a, b); }
 inline vec subs_u8(vec a, vec b) { return QLX_MM(subs_epu8)(a, b); }
 inline vec packs32(vec a, vec b) { return QLX_MM(packs_epi32)(a, b); }
