@@ -1,8 +1,11 @@
 #include "stages/overlay.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "core/planning/row_drivers.h"
 #include "kernels/sample_io.h"
+#include "stages/effects.h"
 
 namespace qlx {
 namespace {
@@ -47,6 +50,54 @@ void overlay_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const 
 }
 
 }  // namespace
+
+int32_t qlx_build_overlay_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void* user_data,
+                                const qlx_overlay_params_t* record) {
+    if (int32_t s = qlx_stage_init(st, allocate, user_data, qlx_run_rows_overlay, qlx_step_output_rows_1,
+                                   qlx_step_input_rows_1, 1, 1, 1, 1, 1, 1, 1))
+        return s;
+    auto* scalar = static_cast<qlx_overlay_params_t*>(
+        qlx_effect_record(&st->scalar_job, allocate, user_data, sizeof(qlx_overlay_params_t)));
+    if (!scalar) return QLX_STATUS_OUT_OF_MEMORY;
+    auto* simd = static_cast<qlx_overlay_params_t*>(
+        qlx_effect_record(&st->simd_job, allocate, user_data, sizeof(qlx_overlay_params_t)));
+    if (!simd) return QLX_STATUS_OUT_OF_MEMORY;
+    st->window_offsets[0] = 0;
+    st->out_skip[0] = 0;
+    st->may_pad = 0;
+    *scalar = *record;
+    *simd = *record;
+    return QLX_STATUS_OK;
+}
+
+int32_t qlx_plan_overlay_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    const qlx_format_desc_t* d = ctx->in_desc;
+    const int32_t p = st->plane < 0 || st->plane > 3 ? 0 : st->plane;
+    const qlx_config_s* cfg = ctx->input ? ctx->input->config : nullptr;
+    qlx_overlay_params_t r{};
+    r.stage = st;
+    r.overlays = cfg ? cfg->overlays : nullptr;
+    r.depth = d->depth[p];
+    r.is_luma = d->comp[p] == COMP_Y ? 1 : 0;
+    r.is_alpha = d->comp[p] == COMP_A ? 1 : 0;
+    r.row = 0;
+    r.h_factor = d->factors[p][1] ? d->factors[p][1] : 1;
+    r.v_factor = d->factors[p][0] ? d->factors[p][0] : 1;
+    return qlx_build_overlay_stage(st, ctx->allocate, ctx->user_data, &r);
+}
+
+void qlx_run_rows_overlay(qlx_stage_t* st) {
+    // Both jobs paint the same plane row: the one about to be produced.
+    const int32_t row = st->rows_out;
+    for (qlx_row_job_t* job : {&st->simd_job, &st->scalar_job}) {
+        if (job->count == 0) continue;
+        static_cast<qlx_overlay_params_t*>(job->ctx)->row = row;
+        qlx_kernel_cast<qlx_kernel_arrays_t>(qlx_job_kernel(st, job))(job->dst_rows, job->src_rows,
+                                                                      int32_t(job->count), job->ctx);
+        st->output_stepper(st, job);
+        st->input_stepper(st, job == &st->simd_job ? 1 : 0);
+    }
+}
 
 void qlx_overlay_8bit_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     overlay_c<uint8_t>(dst, src, n, ctx);

@@ -17,6 +17,7 @@
 //   chroma_interleave   the chroma interleaves with the i107 / i108 steps
 //   matrix              colour-matrix kernels, YUV 4:4:4 <-> RGB
 //   range, chroma       stages: range and depth, vertical and horizontal chroma
+//   effects             stages: brightness, sharpness, overlay
 #define QLX_KERNEL_FAMILIES(X) \
     X(copy)                    \
     X(yuv422_8)                \
@@ -32,7 +33,8 @@
     X(chroma_interleave)       \
     X(matrix)                  \
     X(range)                   \
-    X(chroma)
+    X(chroma)                  \
+    X(effects)
 
 namespace qlx {
 
