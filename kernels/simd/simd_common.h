@@ -83,7 +83,15 @@ inline vec widen_u8(__m128i half) { return QLX_MM(cvtepu8_epi16)(half); }
 // to 32-bit lanes; 32-bit lane arithmetic.
 inline vec widen_u8_32(__m128i quarter) { return QLX_MM(cvtepu8_epi32)(quarter); }
 inline vec widen_u16_32(__m128i half) { return QLX_MM(cvtepu16_epi32)(half); }
+inline vec sub16(vec a, vec b) { return QLX_MM(sub_epi16)(a, b); }
 inline vec sub32(vec a, vec b) { return QLX_MM(sub_epi32)(a, b); }
+inline vec mulhi_i16(vec a, vec b) { return QLX_MM(mulhi_epi16)(a, b); }
+inline vec packs32(vec a, vec b) { return QLX_MM(packs_epi32)(a, b); }
+// The register pair hi:lo moved down by Bytes bytes (within 128-bit lanes).
+template <int Bytes>
+inline vec alignr(vec hi, vec lo) {
+    return QLX_MM(alignr_epi8)(hi, lo, Bytes);
+}
 inline vec mullo32(vec a, vec b) { return QLX_MM(mullo_epi32)(a, b); }
 template <int N>
 inline vec srai32(vec a) {
