@@ -28,24 +28,13 @@ void BM_Effect(benchmark::State& state, const char* format, int effect, uint32_t
     logo.width = effect == kLogoLarge ? 480 : 16;
     logo.height = effect == kLogoLarge ? 270 : 16;
     qlx_config_s c{};
-    c.flags = CONFIG_FLAG_DISABLE_MULTITHREADING | tier;
+    c.flags = tier;
     c.reference_white_custom = 48.0f;
     if (effect == kBrightness) c.brightness = 30;
     if (effect == kSharpness) c.sharpness = 50;
     if (effect == kLogoLarge || effect == kLogoSmall) c.overlays = &logo;
     if (effect == kReorder) c.flags |= CONFIG_FLAG_REORDERING;
-    qlx_handle_t q = QLX_Create(nullptr);
-    if (QLX_Transform(q, &dst.frame, &src.frame, &c) != QLX_STATUS_OK) {  // plans once
-        state.SkipWithError("conversion refused");
-        QLX_Destroy(q);
-        return;
-    }
-    for (auto _ : state) {
-        QLX_Transform(q, &dst.frame, &src.frame, &c);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.layout.size));
-    QLX_Destroy(q);
+    RunTransform(state, src, dst, c);
 }
 
 #define QLX_EFFECT_BENCH(name, format, effect)                                                 \

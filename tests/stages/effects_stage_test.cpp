@@ -231,46 +231,42 @@ std::vector<std::unique_ptr<BuiltStage>>& keep() {
     return v;
 }
 
-KernelCase brightness_case(int brightness, int depth, const char* label) {
+// A case of entry `aux` over the records `build` makes: `window` source
+// rows and one destination row of `depth`-bit samples.
+template <typename Req>
+KernelCase built_case(int aux, stage_type_e type, const Req& req, int depth, int window, KernelReference model,
+                      int32_t (*build)(qlx_stage_t*, qlx_allocate_fn, void*, const Req*), const char* label) {
     auto b = std::make_unique<BuiltStage>();
-    b->st.type = STAGE_BRIGHTNESS;
-    const qlx_brightness_req_t r = qlx_brightness_request(brightness, depth, 0);
-    b->status = qlx_build_brightness_stage(&b->st, &test_alloc, nullptr, &r);
+    b->st.type = type;
+    b->status = build(&b->st, &test_alloc, nullptr, &req);
     keep().push_back(std::move(b));
     const int bytes = depth > 8 ? 2 : 1;
     KernelCase c;
     c.src = kStageRow;
-    c.dst = depth > 8 ? 47 : 46;
+    c.dst = aux;
     c.layout.arrays = true;
-    c.layout.dst_count = c.layout.src_count = 1;
-    c.layout.dst[0] = c.layout.src[0] = {bytes, 1};
-    c.reference = depth > 8 ? &brightness_model<uint16_t> : &brightness_model<uint8_t>;
+    c.layout.dst_count = 1;
+    c.layout.src_count = window;
+    c.layout.dst[0] = {bytes, 1};
+    for (int i = 0; i < window; ++i) c.layout.src[i] = {bytes, 1};
+    c.reference = model;
     c.record_c = keep().back()->portable();
     c.record_simd = keep().back()->simd();
     c.label = label;
     return c;
 }
 
+KernelCase brightness_case(int brightness, int depth, const char* label) {
+    return built_case(depth > 8 ? 47 : 46, STAGE_BRIGHTNESS, qlx_brightness_request(brightness, depth, 0), depth, 1,
+                      depth > 8 ? &brightness_model<uint16_t> : &brightness_model<uint8_t>,
+                      &qlx_build_brightness_stage, label);
+}
+
 KernelCase sharpness_case(int sharpness, int depth, const char* label) {
-    auto b = std::make_unique<BuiltStage>();
-    b->st.type = STAGE_SHARPNESS;
-    const qlx_sharpen_req_t r = qlx_sharpen_request(sharpness, depth, 0);
-    b->status = qlx_build_sharpness_stage(&b->st, &test_alloc, nullptr, &r);
-    keep().push_back(std::move(b));
-    const int bytes = depth > 8 ? 2 : 1;
-    KernelCase c;
-    c.src = kStageRow;
-    c.dst = depth > 8 ? 49 : 48;
-    c.layout.arrays = true;
-    c.layout.dst_count = 1;
-    c.layout.src_count = 4;
-    c.layout.dst[0] = {bytes, 1};
-    for (int i = 0; i < 4; ++i) c.layout.src[i] = {bytes, 1};
-    c.reference = depth > 8 ? &sharpen_model<uint16_t> : &sharpen_model<uint8_t>;
-    c.record_c = keep().back()->portable();
-    c.record_simd = keep().back()->simd();
+    KernelCase c = built_case(depth > 8 ? 49 : 48, STAGE_SHARPNESS, qlx_sharpen_request(sharpness, depth, 0), depth,
+                              4, depth > 8 ? &sharpen_model<uint16_t> : &sharpen_model<uint8_t>,
+                              &qlx_build_sharpness_stage, label);
     c.whole_rows = true;
-    c.label = label;
     return c;
 }
 

@@ -16,8 +16,10 @@
 #include "support/host_fixtures.h"
 #include "support/recording_callbacks.h"
 #include "support/transform_harness.h"
+#include "tests/stages/overlay_nodes.h"
 
 using namespace qlx_test;
+using qlx_overlay_test::node;
 
 namespace {
 
@@ -190,16 +192,6 @@ TEST(EffectsTransform, SharpnessKnownValues) {
 
 // ---------------------------------------------------------------- overlays
 
-qlx_overlay_config_s Node(int type, const uint8_t* pic, int x, int y, int w, int h) {
-    qlx_overlay_config_s o{};
-    o.type = type;
-    o.luma = pic;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    return o;
-}
 
 // The overlays painted on plane p (luma, chroma or alpha, factors hf and
 // vf) of a frame of `depth` bits: plane sample (left + i, r) follows the
@@ -231,8 +223,8 @@ TEST(EffectsTransform, OverlaysPaintEveryPlaneOfItsSourceFrame) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) logo[y * 16 + x] = uint8_t(x == 3 ? 0 : (x == 7 ? 255 : 128));
     for (int i = 0; i < 32; ++i) osd[i] = uint8_t(i % 3 == 0 ? 0 : 60 + 5 * i);
-    qlx_overlay_config_s second = Node(OVERLAY_OSD, osd, 18, 9, 8, 4);
-    qlx_overlay_config_s first = Node(OVERLAY_LOGO, logo, 10, 6, 16, 8);
+    qlx_overlay_config_s second = node(OVERLAY_OSD, osd, 18, 9, 8, 4);
+    qlx_overlay_config_s first = node(OVERLAY_LOGO, logo, 10, 6, 16, 8);
     first.next = &second;
     struct Case {
         uint32_t fourcc;
@@ -274,7 +266,7 @@ TEST(EffectsTransform, HalfWidthLumaTakesEveryOtherColumnOfTheOverlay) {
     // column 2i of its picture row, chroma (factor 4) column 4i.
     static uint8_t pic[16 * 4];
     for (int i = 0; i < 64; ++i) pic[i] = uint8_t(1 + i * 3);
-    const qlx_overlay_config_s o = Node(OVERLAY_OSD, pic, 8, 2, 16, 4);
+    const qlx_overlay_config_s o = node(OVERLAY_OSD, pic, 8, 2, 16, 4);
     for (const char* from : {"211P", "Y211"}) {
         GuardedFrame src(FourCC(from), 32, 8), dst(FourCC("211P"), 32, 8);
         GuardedFrame plain(FourCC("211P"), 32, 8);
@@ -298,7 +290,7 @@ TEST(EffectsTransform, OverlayContentsFollowWithoutReplanningAndANewPictureRepla
     static uint8_t a[8 * 8], b[8 * 8];
     std::memset(a, 200, sizeof a);
     std::memset(b, 50, sizeof b);
-    qlx_overlay_config_s o = Node(OVERLAY_OSD, a, 8, 8, 8, 8);
+    qlx_overlay_config_s o = node(OVERLAY_OSD, a, 8, 8, 8, 8);
     Handle q;
     GuardedFrame src(FourCC("YV12"), 32, 32), dst(FourCC("YV12"), 32, 32);
     RandomSamplesInRange(src, 8);
@@ -378,9 +370,9 @@ TEST_P(EffectsTiers, SameBytesInEveryTierAndSliceCount) {
     static uint8_t logo[40 * 44], osd[24 * 10];
     for (int i = 0; i < int(sizeof logo); ++i) logo[i] = uint8_t((i * 7) % 5 == 0 ? 0 : i * 13);
     for (int i = 0; i < int(sizeof osd); ++i) osd[i] = uint8_t(i % 4 == 0 ? 0 : 90 + i % 150);
-    static qlx_overlay_config_s second = Node(OVERLAY_OSD, osd, 30, 40, 24, 10);
+    static qlx_overlay_config_s second = node(OVERLAY_OSD, osd, 30, 40, 24, 10);
     static qlx_overlay_config_s first = [] {
-        qlx_overlay_config_s o = Node(OVERLAY_LOGO, logo, 12, 6, 40, 44);
+        qlx_overlay_config_s o = node(OVERLAY_LOGO, logo, 12, 6, 40, 44);
         o.next = &second;
         return o;
     }();
