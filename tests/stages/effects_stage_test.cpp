@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "core/planning/copy_kernels.h"
 #include "core/planning/row_drivers.h"
 #include "kernels/sample_io.h"
 #include "stages/brightness.h"
@@ -323,4 +325,31 @@ TEST(SharpnessEntries, EveryTierFollowsTheModelAtWidthsUpTo21) {
             }
         }
     }
+}
+
+// A pair whose first row is a ring's last row takes its partner from the
+// ring's first row; the input then moves two rows, wrapping again.
+TEST(LinePairDriver, TheRowAfterARingsLastRowIsTheRingsFirst) {
+    qlx_stage_t st{};
+    ASSERT_EQ(qlx_build_line_pair_stage(&st, &test_alloc, nullptr), QLX_STATUS_OK);
+    uint8_t ring[3][8], out[2][8] = {};
+    for (int r = 0; r < 3; ++r) std::memset(ring[r], 10 + r, 8);
+    st.kernel = st.kernel_unaligned = st.kernel_scalar = qlx_as_kernel(qlx_copy_c);
+    st.simd_job.count = 8;
+    st.in_periods[0] = 3;
+    st.src_pitch[0] = st.dst_pitch[0] = 8;
+    st.simd_job.src_bases[0] = ring[0];
+    st.simd_job.src_rows[0] = ring[2];
+    st.simd_job.src_counters[0] = 2;
+    st.simd_job.dst_rows[0] = out[0];
+    qlx_run_rows_line_pair(&st);
+    EXPECT_EQ(st.phase, 1);
+    EXPECT_EQ(st.simd_job.src_rows[0], ring[2]);  // the input waits for the pair's first row
+    qlx_run_rows_line_pair(&st);
+    EXPECT_EQ(std::vector<uint8_t>(out[0], out[0] + 8), std::vector<uint8_t>(8, 10));
+    EXPECT_EQ(std::vector<uint8_t>(out[1], out[1] + 8), std::vector<uint8_t>(8, 12));
+    EXPECT_EQ(st.phase, 0);
+    EXPECT_EQ(st.simd_job.src_rows[0], ring[1]);
+    EXPECT_EQ(st.rows_out, 2);
+    qlx_stage_release(&st, &test_free, nullptr);
 }

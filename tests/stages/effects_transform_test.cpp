@@ -337,6 +337,19 @@ TEST(EffectsTransform, ReorderingSwapsTheRowsOfEveryPair) {
     }
 }
 
+TEST(EffectsTransform, ReorderingAfterSharpnessReadsTheRowsOfItsLineBuffer) {
+    GuardedFrame src(FourCC("YV12"), 24, 12), dst(FourCC("YV12"), 24, 12);
+    RandomSamplesInRange(src, 12);
+    qlx_config_s cfg = Config();
+    cfg.flags = CONFIG_FLAG_REORDERING;
+    cfg.sharpness = 45;
+    ASSERT_EQ(Convert(dst, src, cfg), QLX_STATUS_OK);
+    const Plane sharp = SharpenModel(Read(src, 0), 45, 255), out = Read(dst, 0);
+    for (size_t y = 0; y < sharp.size(); ++y) EXPECT_EQ(out[y], sharp[y ^ 1]) << "row " << y;
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < src.Rows(p); ++y) EXPECT_TRUE(SameRow(dst, p, y, src, p, y ^ 1)) << p << " " << y;
+}
+
 TEST(EffectsTransform, ReorderingLeavesTheLastRowOfAnOddPlaneAsItWas) {
     GuardedFrame src(FourCC("YV24"), 16, 5), dst(FourCC("YV24"), 16, 5);
     RandomSamplesInRange(src, 1);
