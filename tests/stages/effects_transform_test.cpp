@@ -246,8 +246,9 @@ TEST(EffectsTransform, OverlaysPaintEveryPlaneOfItsSourceFrame) {
             EXPECT_EQ(Read(dst, p), OverlayModel(Read(src, p), kind, f, f, depth, &first))
                 << FormatName(c.fourcc) << " plane " << p;
         }
-        // The Part's own numbers on luma row 7: 81 (or 324 at 10 bits), 255
-        // (1020), and the background under a 0.
+        // Known values on luma row 7: logo 128 over 100 gives 81 (over 400 at
+        // 10 bits 128 + 199 = 327), 255 gives 255 (1020), and a 0 leaves the
+        // background.
         EXPECT_EQ(Get(dst, 0, 7, 10), depth > 8 ? 327 : 81);
         EXPECT_EQ(Get(dst, 0, 7, 17), depth > 8 ? 1020 : 255);
         EXPECT_EQ(Get(dst, 0, 7, 13), 100 << (depth - 8));
