@@ -49,12 +49,11 @@ struct FrameBuffer {
     FrameBuffer& operator=(const FrameBuffer&) = delete;
 };
 
-// Converts src into dst on one slice, once to plan, then in the timed loop.
-inline void RunTransform(benchmark::State& state, FrameBuffer& src, FrameBuffer& dst, uint32_t flags) {
+// Converts src into dst on one slice with configuration `c`, once to plan,
+// then in the timed loop.
+inline void RunTransform(benchmark::State& state, FrameBuffer& src, FrameBuffer& dst, qlx_config_s c) {
     qlx_handle_t q = QLX_Create(nullptr);
-    qlx_config_s c{};
-    c.flags = CONFIG_FLAG_DISABLE_MULTITHREADING | flags;
-    c.reference_white_custom = 48.0f;
+    c.flags |= CONFIG_FLAG_DISABLE_MULTITHREADING;
     if (QLX_Transform(q, &dst.frame, &src.frame, &c) != QLX_STATUS_OK) {
         state.SkipWithError("conversion refused");
         QLX_Destroy(q);
@@ -66,6 +65,14 @@ inline void RunTransform(benchmark::State& state, FrameBuffer& src, FrameBuffer&
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.layout.size));
     QLX_Destroy(q);
+}
+
+// The same with the default configuration and `flags`.
+inline void RunTransform(benchmark::State& state, FrameBuffer& src, FrameBuffer& dst, uint32_t flags) {
+    qlx_config_s c{};
+    c.flags = flags;
+    c.reference_white_custom = 48.0f;
+    RunTransform(state, src, dst, c);
 }
 
 // memcpy of the bytes of one frame of the FOURCC.

@@ -1,6 +1,8 @@
 #include "stages/brightness.h"
 
+#include "core/planning/row_drivers.h"
 #include "kernels/sample_io.h"
+#include "stages/effects.h"
 
 namespace qlx {
 
@@ -25,6 +27,28 @@ void qlx_fill_brightness_params(const qlx_brightness_req_t* req, qlx_brightness_
     scalar->plane = simd->plane = req->plane;
     scalar->limit = uint16_t(m);
     simd->limit = uint16_t((depth <= 8 ? 255 : 65535) - m);
+}
+
+int32_t qlx_build_brightness_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void* user_data,
+                                   const qlx_brightness_req_t* req) {
+    if (int32_t s = qlx_stage_init(st, allocate, user_data, qlx_run_rows_arrays, qlx_step_output_rows_1,
+                                   qlx_step_input_rows_1, 1, 1, 1, 1, 1, 1, 1))
+        return s;
+    auto* scalar = static_cast<qlx_brightness_params_t*>(
+        qlx_effect_record(&st->scalar_job, allocate, user_data, sizeof(qlx_brightness_params_t)));
+    if (!scalar) return QLX_STATUS_OUT_OF_MEMORY;
+    auto* simd = static_cast<qlx_brightness_params_t*>(
+        qlx_effect_record(&st->simd_job, allocate, user_data, sizeof(qlx_brightness_params_t)));
+    if (!simd) return QLX_STATUS_OUT_OF_MEMORY;
+    qlx_fill_brightness_params(req, scalar, simd);
+    return QLX_STATUS_OK;
+}
+
+int32_t qlx_plan_brightness_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    const int32_t plane = qlx_first_luma_plane(ctx->in_desc);
+    const qlx_config_s* cfg = ctx->input ? ctx->input->config : nullptr;
+    const qlx_brightness_req_t req = qlx_brightness_request(cfg ? cfg->brightness : 0, ctx->in_desc->depth[plane], plane);
+    return qlx_build_brightness_stage(st, ctx->allocate, ctx->user_data, &req);
 }
 
 namespace {

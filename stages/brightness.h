@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/kernel_table/kernel_shapes.h"
+#include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 
 namespace qlx {
 
@@ -34,11 +36,22 @@ qlx_brightness_req_t qlx_brightness_request(int32_t brightness, int32_t depth, i
 void qlx_fill_brightness_params(const qlx_brightness_req_t* req, qlx_brightness_params_t* scalar,
                                 qlx_brightness_params_t* simd);
 
+// Builds the stage from its request: one row per step through
+// qlx_run_rows_arrays, the portable and the SIMD record.  0, the stage
+// initialisation's status, or QLX_STATUS_OUT_OF_MEMORY.
+int32_t qlx_build_brightness_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void* user_data,
+                                   const qlx_brightness_req_t* req);
+
+// The builder of STAGE_BRIGHTNESS: the request from the configuration and
+// the stage's input description.
+int32_t qlx_plan_brightness_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
+
 // Kernels: (destination rows, source rows, sample count, record); entry 0
 // of each array is the plane's row.
 qlx_kernel_arrays_t qlx_brightness_8bit_c, qlx_brightness_16bit_c;
 namespace sse {
-qlx_kernel_arrays_t qlx_brightness_8bit_sse, qlx_brightness_16bit_sse;
+qlx_kernel_arrays_t qlx_brightness_8bit_sse, qlx_brightness_8bit_sse_nt;
+qlx_kernel_arrays_t qlx_brightness_16bit_sse, qlx_brightness_16bit_sse_nt;
 }  // namespace sse
 
 }  // namespace qlx

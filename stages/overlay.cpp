@@ -1,11 +1,58 @@
 #include "stages/overlay.h"
 
+#include <array>
 #include <cstring>
+#include <initializer_list>
 
+#include "core/planning/row_drivers.h"
 #include "kernels/sample_io.h"
+#include "stages/effects.h"
 
 namespace qlx {
 namespace {
+
+enum PaintKind { kPaintLogo, kPaintOsd, kPaintChroma, kPaintAlpha };
+
+// Samples d[0 .. count) under picture samples pic[0], pic[hf], ... of one
+// overlay; written without branches on the samples so that the compiler
+// can vectorise it.
+template <typename T, int Kind>
+void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up, int32_t mid) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t l = pic[ptrdiff_t(i) * hf];
+        const uint32_t b = load_sample<T>(d, i);
+        uint32_t v;
+        if constexpr (Kind == kPaintAlpha)
+            v = (l << up) > b ? (l << up) : b;
+        else if constexpr (Kind == kPaintChroma)
+            v = uint32_t(mid);
+        else if constexpr (Kind == kPaintLogo)
+            v = (((l * l * l) / 65025u) << up) + ((255u - l) * b) / 255u;
+        else
+            v = l << up;
+        store_sample<T>(d, i, T(l != 0 ? v : b));
+    }
+}
+
+// The 8-bit logo blend of every picture value l (high byte) over every
+// background b (low byte); l = 0 leaves b.  The sum never exceeds 255,
+// since l^3 / 65025 <= l.
+const uint8_t* logo_blend_8bit() {
+    static const std::array<uint8_t, 65536> table = [] {
+        std::array<uint8_t, 65536> t{};
+        for (uint32_t l = 0; l < 256; ++l)
+            for (uint32_t b = 0; b < 256; ++b)
+                t[l << 8 | b] = uint8_t(l ? (l * l * l) / 65025u + ((255u - l) * b) / 255u : b);
+        return t;
+    }();
+    return table.data();
+}
+
+template <>
+void paint<uint8_t, kPaintLogo>(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t, int32_t) {
+    const uint8_t* t = logo_blend_8bit();
+    for (int32_t i = 0; i < count; ++i) d[i] = t[uint32_t(pic[ptrdiff_t(i) * hf]) << 8 | d[i]];
+}
 
 template <typename T>
 void overlay_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
@@ -23,30 +70,74 @@ void overlay_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const 
         const int32_t w = o->width / hf, left = o->x / hf;
         // Sample i of this plane row covers the overlay's full-resolution
         // sample at the top-left of its block: every plane indexes the
-        // picture alike, whatever its factors.
-        const uint8_t* pic = o->luma + ptrdiff_t(r - top) * vf * o->width;
-        for (int32_t i = 0; i < w; ++i) {
-            const int32_t x = left + i;
-            if (x < 0 || x >= n) continue;
-            const int32_t l = pic[ptrdiff_t(i) * hf];
-            if (l == 0) continue;
-            if (p->is_alpha) {
-                const int32_t v = l << up, b = load_sample<T>(d, x);
-                if (v > b) store_sample<T>(d, x, T(v));
-            } else if (!p->is_luma) {
-                store_sample<T>(d, x, T(mid));
-            } else if (o->type == OVERLAY_LOGO) {
-                const int32_t b = load_sample<T>(d, x);
-                const int32_t v = ((l * l * l) / 65025 << up) + ((255 - l) * b) / 255;
-                store_sample<T>(d, x, T(v));
-            } else if (o->type == OVERLAY_OSD) {
-                store_sample<T>(d, x, T(l << up));
-            }
-        }
+        // picture alike, whatever its factors.  Only the columns inside the
+        // row are painted.
+        const int32_t first = left < 0 ? -left : 0;
+        const int32_t end = int32_t(int64_t(left) + w > n ? int64_t(n) - left : w);
+        if (end <= first) continue;
+        const uint8_t* pic = o->luma + ptrdiff_t(r - top) * vf * o->width + ptrdiff_t(first) * hf;
+        uint8_t* row = d + (ptrdiff_t(left) + first) * ptrdiff_t(sizeof(T));
+        const int32_t count = end - first;
+        if (p->is_alpha)
+            paint<T, kPaintAlpha>(row, pic, hf, count, up, mid);
+        else if (!p->is_luma)
+            paint<T, kPaintChroma>(row, pic, hf, count, up, mid);
+        else if (o->type == OVERLAY_LOGO)
+            paint<T, kPaintLogo>(row, pic, hf, count, up, mid);
+        else if (o->type == OVERLAY_OSD)
+            paint<T, kPaintOsd>(row, pic, hf, count, up, mid);
     }
 }
 
 }  // namespace
+
+int32_t qlx_build_overlay_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void* user_data,
+                                const qlx_overlay_params_t* record) {
+    if (int32_t s = qlx_stage_init(st, allocate, user_data, qlx_run_rows_overlay, qlx_step_output_rows_1,
+                                   qlx_step_input_rows_1, 1, 1, 1, 1, 1, 1, 1))
+        return s;
+    auto* scalar = static_cast<qlx_overlay_params_t*>(
+        qlx_effect_record(&st->scalar_job, allocate, user_data, sizeof(qlx_overlay_params_t)));
+    if (!scalar) return QLX_STATUS_OUT_OF_MEMORY;
+    auto* simd = static_cast<qlx_overlay_params_t*>(
+        qlx_effect_record(&st->simd_job, allocate, user_data, sizeof(qlx_overlay_params_t)));
+    if (!simd) return QLX_STATUS_OUT_OF_MEMORY;
+    st->window_offsets[0] = 0;
+    st->out_skip[0] = 0;
+    st->may_pad = 0;
+    *scalar = *record;
+    *simd = *record;
+    return QLX_STATUS_OK;
+}
+
+int32_t qlx_plan_overlay_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    const qlx_format_desc_t* d = ctx->in_desc;
+    const int32_t p = st->plane < 0 || st->plane > 3 ? 0 : st->plane;
+    const qlx_config_s* cfg = ctx->input ? ctx->input->config : nullptr;
+    qlx_overlay_params_t r{};
+    r.stage = st;
+    r.overlays = cfg ? cfg->overlays : nullptr;
+    r.depth = d->depth[p];
+    r.is_luma = d->comp[p] == COMP_Y ? 1 : 0;
+    r.is_alpha = d->comp[p] == COMP_A ? 1 : 0;
+    r.row = 0;
+    r.h_factor = d->factors[p][1] ? d->factors[p][1] : 1;
+    r.v_factor = d->factors[p][0] ? d->factors[p][0] : 1;
+    return qlx_build_overlay_stage(st, ctx->allocate, ctx->user_data, &r);
+}
+
+void qlx_run_rows_overlay(qlx_stage_t* st) {
+    // Both jobs paint the same plane row: the one about to be produced.
+    const int32_t row = st->rows_out;
+    for (qlx_row_job_t* job : {&st->simd_job, &st->scalar_job}) {
+        if (job->count == 0) continue;
+        static_cast<qlx_overlay_params_t*>(job->ctx)->row = row;
+        qlx_kernel_cast<qlx_kernel_arrays_t>(qlx_job_kernel(st, job))(job->dst_rows, job->src_rows,
+                                                                      int32_t(job->count), job->ctx);
+        st->output_stepper(st, job);
+        st->input_stepper(st, job == &st->simd_job ? 1 : 0);
+    }
+}
 
 void qlx_overlay_8bit_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
     overlay_c<uint8_t>(dst, src, n, ctx);

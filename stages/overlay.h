@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/kernel_table/kernel_shapes.h"
+#include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 #include "qlx.h"
 
 namespace qlx {
@@ -22,6 +24,21 @@ struct qlx_overlay_params_t {
     uint8_t h_factor;
     uint8_t v_factor;
 };
+
+// Builds the stage: one row per step through qlx_run_rows_overlay, `record`
+// copied into the portable and the SIMD block.  0, the stage
+// initialisation's status, or QLX_STATUS_OUT_OF_MEMORY.
+int32_t qlx_build_overlay_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void* user_data,
+                                const qlx_overlay_params_t* record);
+
+// The builder of STAGE_OVERLAY: the record of the stage's plane (its depth,
+// component and factors in the stage's input description) over the
+// configuration's overlay list, which is the converter instance's copy.
+int32_t qlx_plan_overlay_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
+
+// The stage's row driver: writes the number of the plane row being produced
+// into the job's block before each kernel call.
+void qlx_run_rows_overlay(qlx_stage_t* stage);
 
 // Kernels: (destination rows, source rows, sample count, record); entry 0
 // of each array is the plane's row.  Portable only.

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/planning/row_drivers.h"
 #include "kernels/sample_io.h"
+#include "stages/effects.h"
 
 namespace qlx {
 
@@ -30,6 +32,38 @@ void qlx_fill_sharpen_params(const qlx_sharpen_req_t* req, qlx_sharpen_params_t*
     for (int16_t& v : simd->bias) v = int16_t(uint16_t(65536 - (1 << depth)));
     simd->params = params;
 }
+
+int32_t qlx_build_sharpness_stage(qlx_stage_t* st, qlx_allocate_fn allocate, void* user_data,
+                                  const qlx_sharpen_req_t* req) {
+    if (int32_t s = qlx_stage_init(st, allocate, user_data, qlx_run_rows_sharpen, qlx_step_output_rows_1,
+                                   qlx_step_window_rows, 1, 4, 1, 1, 1, 1, 1))
+        return s;
+    auto* params = static_cast<qlx_sharpen_params_t*>(
+        qlx_effect_record(&st->scalar_job, allocate, user_data, sizeof(qlx_sharpen_params_t)));
+    if (!params) return QLX_STATUS_OUT_OF_MEMORY;
+    auto* simd = static_cast<qlx_sharpen_simd_t*>(
+        qlx_effect_record(&st->simd_job, allocate, user_data, sizeof(qlx_sharpen_simd_t)));
+    if (!simd) return QLX_STATUS_OUT_OF_MEMORY;
+    // The rows above and below the output row; the framework repeats the
+    // first row above the frame and the last one below it.
+    const int32_t offsets[4] = {-1, 0, 1, 2};
+    for (int i = 0; i < 4; ++i) st->window_offsets[i] = offsets[i];
+    st->out_skip[0] = 0;
+    st->may_pad = 1;
+    qlx_fill_sharpen_params(req, params, simd);
+    return QLX_STATUS_OK;
+}
+
+int32_t qlx_plan_sharpness_stage(qlx_stage_t* st, const qlx_stage_build_ctx_t* ctx) {
+    const int32_t plane = qlx_first_luma_plane(ctx->in_desc);
+    const qlx_config_s* cfg = ctx->input ? ctx->input->config : nullptr;
+    const qlx_sharpen_req_t req = qlx_sharpen_request(cfg ? cfg->sharpness : 0, ctx->in_desc->depth[plane], plane);
+    return qlx_build_sharpness_stage(st, ctx->allocate, ctx->user_data, &req);
+}
+
+// The arrays driver does exactly this: kernel, output stepper, then the
+// window stepper as the input stepper.
+void qlx_run_rows_sharpen(qlx_stage_t* st) { qlx_run_rows_arrays(st); }
 
 namespace {
 

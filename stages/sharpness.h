@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/kernel_table/kernel_shapes.h"
+#include "core/planning/stage.h"
+#include "core/planning/stage_builder.h"
 
 namespace qlx {
 
@@ -38,6 +40,20 @@ qlx_sharpen_req_t qlx_sharpen_request(int32_t sharpness, int32_t depth, int32_t 
 void qlx_fill_sharpen_params(const qlx_sharpen_req_t* req, qlx_sharpen_params_t* params,
                              qlx_sharpen_simd_t* simd);
 
+// Builds the stage from its request: a window of rows -1 .. +2 around each
+// output row (edge rows replicated), the portable record and the SIMD
+// block.  0, the stage initialisation's status, or QLX_STATUS_OUT_OF_MEMORY.
+int32_t qlx_build_sharpness_stage(qlx_stage_t* stage, qlx_allocate_fn allocate, void* user_data,
+                                  const qlx_sharpen_req_t* req);
+
+// The builder of STAGE_SHARPNESS: the request from the configuration and
+// the stage's input description.
+int32_t qlx_plan_sharpness_stage(qlx_stage_t* stage, const qlx_stage_build_ctx_t* ctx);
+
+// The stage's row driver: the bound row wrapper on the whole row (every
+// kernel of the stage has step 1), then the output and the window advance.
+void qlx_run_rows_sharpen(qlx_stage_t* stage);
+
 // Inner 3 x 3 kernels: rows at source entries 0, 1, 2 (above, own, below),
 // `n` outputs to destination entry 0; positions -1 and n are read.
 qlx_kernel_arrays_t qlx_sharpen3x3_8bit_c, qlx_sharpen3x3_16bit_c;
@@ -53,8 +69,10 @@ void qlx_run_sharpen_row_16(uint8_t* const* dst, const uint8_t* const* src, int3
 // the output row at destination entry 0.
 qlx_kernel_arrays_t qlx_sharpen_8bit_c, qlx_sharpen_16bit_c;
 namespace sse {
-qlx_kernel_arrays_t qlx_sharpen3x3_8bit_sse, qlx_sharpen3x3_16bit_sse;
-qlx_kernel_arrays_t qlx_sharpen_8bit_sse, qlx_sharpen_16bit_sse;
+qlx_kernel_arrays_t qlx_sharpen3x3_8bit_sse, qlx_sharpen3x3_8bit_sse_nt;
+qlx_kernel_arrays_t qlx_sharpen3x3_16bit_sse, qlx_sharpen3x3_16bit_sse_nt;
+qlx_kernel_arrays_t qlx_sharpen_8bit_sse, qlx_sharpen_8bit_sse_nt;
+qlx_kernel_arrays_t qlx_sharpen_16bit_sse, qlx_sharpen_16bit_sse_nt;
 }  // namespace sse
 
 }  // namespace qlx

@@ -20,6 +20,7 @@
 //   matrix3             stages: the 3 x 3 plane matrix
 //   scale               stages: vertical and horizontal scaling
 //   hdr                 the HDR transfer stage: stage entry 45
+//   effects             stages: brightness, sharpness, overlay
 #define QLX_KERNEL_FAMILIES(X) \
     X(copy)                    \
     X(yuv422_8)                \
@@ -38,7 +39,8 @@
     X(chroma)                  \
     X(matrix3)                 \
     X(scale)                   \
-    X(hdr)
+    X(hdr)                     \
+    X(effects)
 
 namespace qlx {
 

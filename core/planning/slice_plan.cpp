@@ -281,8 +281,9 @@ struct PlanBuild {
                                   (int64_t(hfactor(dk, p)) * (dk->bpp[p][1] ? dk->bpp[p][1] : 1));
             args.width = int32_t(bytes);
         } else if (type == STAGE_REORDER) {
-            const qlx_plane_buffer_t* ib = st->inputs[0]->buffer;
-            args.width = int32_t(int64_t(ib->width) * dk->bpp[p][0] / (dk->bpp[p][1] ? dk->bpp[p][1] : 1));
+            // The plane's whole row as the plain copy counts it: a packed
+            // group that ends inside the row's alignment moves whole.
+            args.width = int32_t(copy_row_bytes(dk, p, st->inputs[0]->buffer->width));
         }
         args.entry = entry;
         if (int32_t s = qlx_stage_bind_kernels(st, &args, in->deallocate, in->user_data, cached)) return s;

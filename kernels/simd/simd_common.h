@@ -87,6 +87,20 @@ inline vec min_i32(vec a, vec b) { return QLX_MM(min_epi32)(a, b); }
 inline vec max_i32(vec a, vec b) { return QLX_MM(max_epi32)(a, b); }
 // Half a register of bytes widened to 16-bit lanes.
 inline vec widen_u8(__m128i half) { return QLX_MM(cvtepu8_epi16)(half); }
+// A quarter register of bytes, or half a register of 16-bit words, widened
+// to 32-bit lanes; 32-bit lane arithmetic.
+inline vec widen_u8_32(__m128i quarter) { return QLX_MM(cvtepu8_epi32)(quarter); }
+inline vec widen_u16_32(__m128i half) { return QLX_MM(cvtepu16_epi32)(half); }
+// The register pair hi:lo moved down by Bytes bytes (within 128-bit lanes).
+template <int Bytes>
+inline vec alignr(vec hi, vec lo) {
+    return QLX_MM(alignr_epi8)(hi, lo, Bytes);
+}
+inline vec mullo32(vec a, vec b) { return QLX_MM(mullo_epi32)(a, b); }
+template <int N>
+inline vec srai32(vec a) {
+    return QLX_MM(srai_epi32)(a, N);
+}
 inline vecf to_float(vec a) { return QLX_MM(cvtepi32_ps)(a); }
 inline vecf mulf(vecf a, vecf b) { return QLX_MM(mul_ps)(a, b); }
 inline vecf addf(vecf a, vecf b) { return QLX_MM(add_ps)(a, b); }

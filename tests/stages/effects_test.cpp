@@ -11,6 +11,7 @@
 #include "stages/brightness.h"
 #include "stages/overlay.h"
 #include "stages/sharpness.h"
+#include "tests/stages/overlay_nodes.h"
 
 using namespace qlx;
 
@@ -304,16 +305,7 @@ std::vector<int> overlay_row(const OverlayPlane& pl, const qlx_overlay_config_s*
     return v;
 }
 
-qlx_overlay_config_s node(int type, const uint8_t* pic, int x, int y, int w, int h) {
-    qlx_overlay_config_s o{};
-    o.type = type;
-    o.luma = pic;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    return o;
-}
+using qlx_overlay_test::node;
 
 TEST(OverlayKernels, BlendValues) {
     struct K { int type, depth, value, background, want; bool alpha; };
