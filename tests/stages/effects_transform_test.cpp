@@ -109,6 +109,42 @@ TEST(EffectsTransform, BrightnessShiftsLumaAndKeepsChroma) {
     }
 }
 
+TEST(EffectsTransform, EffectsRunBeforeScaling) {
+    // Flat fields stay flat through the scaler, so the effect's value shows
+    // at any target size: brightness on a flat luma field, an OSD covering
+    // the whole source (chroma under it neutral), sharpness on a flat field.
+    struct Case {
+        const char* format;
+        uint32_t tw, th;
+        int brightness, sharpness, luma, chroma;
+        bool osd;
+    };
+    const Case cases[] = {{"YV12", 150, 72, 100, 0, 227, 90, false},
+                          {"YV12", 40, 24, 0, 80, 100, 90, false},
+                          {"W010", 64, 48, -50, 0, 400 - 255, 300, false},
+                          {"YV12", 96, 80, 0, 0, 200, 128, true}};
+    static uint8_t picture[100 * 96];
+    std::memset(picture, 200, sizeof picture);
+    for (const Case& c : cases) {
+        GuardedFrame src(FourCC(c.format), 100, 96), dst(FourCC(c.format), c.tw, c.th);
+        const int in_luma = Depth(src) > 8 ? 400 : 100;
+        FillPlane(src, 0, [&](int, int) { return in_luma; });
+        for (int p = 1; p < 3; ++p) FillPlane(src, p, [&](int, int) { return Depth(src) > 8 ? 300 : 90; });
+        qlx_config_s cfg = Config();
+        cfg.brightness = c.brightness;
+        cfg.sharpness = c.sharpness;
+        qlx_overlay_config_s osd = node(OVERLAY_OSD, picture, 0, 0, 100, 96);
+        if (c.osd) cfg.overlays = &osd;
+        ASSERT_EQ(Convert(dst, src, cfg), QLX_STATUS_OK) << c.format << " " << c.tw << "x" << c.th;
+        for (int p = 0; p < 3; ++p) {
+            const Plane out = Read(dst, p);
+            for (const auto& row : out)
+                for (int v : row) ASSERT_EQ(v, p == 0 ? c.luma : c.chroma) << c.format << " plane " << p;
+        }
+        EXPECT_TRUE(dst.GuardsIntact());
+    }
+}
+
 TEST(EffectsTransform, BrightnessOnBgraKeepsTheAlphaBytes) {
     GuardedFrame src(FourCC("BGRA"), 48, 16), dst(FourCC("BGRA"), 48, 16);
     RandomSamplesInRange(src, 9);
@@ -424,6 +460,10 @@ const TierCase kTierCases[] = {
     {"i420_to_yv24_all", "I420", "YV24", 100, 96, 0, 0, -30, -40, 1, 0, true},
     {"bgra_sharpness_overlay", "BGRA", "BGRA", 100, 96, 0, 0, 0, 70, 0, 0, true},
     {"yuy2_to_i420_brightness", "YUY2", "I420", 100, 96, 0, 0, -20, 0, 0, 0, true},
+    // With scaling after the effects (drawn at source size).
+    {"yv12_all_scaled", "YV12", "YV12", 100, 96, 150, 72, 40, 60, 0, 0, true},
+    {"w010_reorder_scaled", "W010", "P010", 100, 96, 64, 48, 0, -30, 0, CONFIG_FLAG_REORDERING, false},
+    {"bgra_overlay_scaled", "BGRA", "BGRA", 100, 96, 200, 192, 0, 0, 0, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectsTiers, ::testing::ValuesIn(kTierCases),
