@@ -13,6 +13,7 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "core/planning/format_desc.h"
+#include "colorimetry/xyz_tables.h"
 #include "core/planning/plan_types.h"
 #include "qlx.h"
 #include "stages/weights.h"
@@ -26,6 +27,7 @@ struct qlx_stage_builder_table_t;
 // it; builders read it (and may fill tables it holds) while plans are built.
 struct qlx_stage_resources_t {
     qlx_weight_fn weight;  // resampling weight of the configured filter; null: chosen from the configuration
+    qlx_xyz_luts_t xyz_luts;  // the CIE XYZ transfer tables, allocated at the first XYZ stage
 };
 
 // What the slice plan builder takes from the converter instance; the
