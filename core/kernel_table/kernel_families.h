@@ -16,6 +16,7 @@
 //   rgb8                8-bit RGB byte orders and planes (with VUYA <-> AYUV)
 //   chroma_interleave   the chroma interleaves with the i107 / i108 steps
 //   matrix              colour-matrix kernels, YUV 4:4:4 <-> RGB
+//   xyz                 CIE XYZ: RGB and YUV 4:4:4 <-> XYZ, XYZ repacking
 //   range, chroma       stages: range and depth, vertical and horizontal chroma
 #define QLX_KERNEL_FAMILIES(X) \
     X(copy)                    \
@@ -31,6 +32,7 @@
     X(rgb8)                    \
     X(chroma_interleave)       \
     X(matrix)                  \
+    X(xyz)                     \
     X(range)                   \
     X(chroma)
 

@@ -44,7 +44,7 @@ std::vector<const kt_entry_data*> all_entries() {
 
 // Families whose SIMD kernels have not landed yet: their portable slots must
 // match the list and every SSE and AVX2 slot must still be empty.
-const std::set<std::string> kPortableOnlyFamilies = {"colour-matrix"};
+const std::set<std::string> kPortableOnlyFamilies = {"colour-matrix", "xyz"};
 
 // Differences between a table entry and the list, as readable lines.
 // `registered` applies the landing state of the library's families.
