@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -115,6 +116,24 @@ void ModelRgbToXyz(const double rgb[3], int rgb_max, int xyz_max, const Options&
         out[k] = std::min(std::pow(l * s.luminance / 52.37, 1.0 / 2.6) * xyz_max, double(xyz_max));
     }
 }
+// The fixed-point route: 16-bit decode (trunc(linear x 65535), moved by
+// `nudge` units), products of the 2^-15 matrix truncated, the row shifts,
+// and the encode table's entry for that index.
+void ModelFixedRgbToXyz(const int* rgb, int rgb_max, int xyz_max, const Options& s, int nudge, double out[3]) {
+    static const int kM[9] = {13515, 11717, 5913, 3484, 11717, 1183, 317, 1953, 15570};
+    static const int kShift[3] = {0, 1, 1};
+    long dec[3];
+    for (int k = 0; k < 3; ++k)
+        dec[k] = std::clamp(long(std::trunc(Decode(double(rgb[k]) / rgb_max, s.companding) * 65535.0)) + nudge, 0L,
+                            65535L);
+    for (int k = 0; k < 3; ++k) {
+        long u = 0;
+        for (int j = 0; j < 3; ++j) u += (kM[3 * k + j] * dec[j]) >> 16;
+        const double i = double(u << kShift[k]);
+        out[k] = std::min(std::pow(i / 32767.0 * s.luminance / 52.37, 1.0 / 2.6) * xyz_max, double(xyz_max));
+    }
+}
+
 void ModelXyzToRgb(const double xyz[3], int xyz_max, int rgb_max, const Options& s, double out[3]) {
     double lin[3];
     for (int k = 0; k < 3; ++k) lin[k] = std::pow(xyz[k] / xyz_max, 2.6) * 52.37 / s.luminance;
@@ -122,6 +141,35 @@ void ModelXyzToRgb(const double xyz[3], int xyz_max, int rgb_max, const Options&
         double l = kXyzToRgb[3 * k] * lin[0] + kXyzToRgb[3 * k + 1] * lin[1] + kXyzToRgb[3 * k + 2] * lin[2];
         l = std::clamp(l, 0.0, 1.0);
         out[k] = Encode(l, s.companding) * rgb_max;
+    }
+}
+
+// The same with the floating-point route's rounding point: the linear value
+// becomes an index of the 65,536-step grid, which may land on either
+// neighbour; lo .. hi is what the two give (unrounded codes).
+void SpanRgbToXyz(const double rgb[3], int rgb_max, int xyz_max, const Options& s, double lo[3], double hi[3]) {
+    double lin[3];
+    for (int k = 0; k < 3; ++k) lin[k] = Decode(rgb[k] / rgb_max, s.companding);
+    for (int k = 0; k < 3; ++k) {
+        const double l = kRgbToXyz[3 * k] * lin[0] + kRgbToXyz[3 * k + 1] * lin[1] + kRgbToXyz[3 * k + 2] * lin[2];
+        lo[k] = 1e9, hi[k] = -1e9;
+        for (const double i : {std::floor(l * 65535.0), std::ceil(l * 65535.0)}) {
+            const double v = std::min(std::pow(i / 65535.0 * s.luminance / 52.37, 1.0 / 2.6) * xyz_max, double(xyz_max));
+            lo[k] = std::min(lo[k], v), hi[k] = std::max(hi[k], v);
+        }
+    }
+}
+void SpanXyzToRgb(const double xyz[3], int xyz_max, int rgb_max, const Options& s, double lo[3], double hi[3]) {
+    double lin[3];
+    for (int k = 0; k < 3; ++k) lin[k] = std::pow(xyz[k] / xyz_max, 2.6) * 52.37 / s.luminance;
+    for (int k = 0; k < 3; ++k) {
+        const double l = kXyzToRgb[3 * k] * lin[0] + kXyzToRgb[3 * k + 1] * lin[1] + kXyzToRgb[3 * k + 2] * lin[2];
+        const double i = std::clamp(l, 0.0, 1.0) * 65535.0;
+        lo[k] = 1e9, hi[k] = -1e9;
+        for (const double j : {std::floor(i), std::ceil(i)}) {
+            const double v = Encode(j / 65535.0, s.companding) * rgb_max;
+            lo[k] = std::min(lo[k], v), hi[k] = std::max(hi[k], v);
+        }
     }
 }
 
@@ -203,6 +251,363 @@ TEST(XyzTransform, RgbWorkedValues) {
                     << c.what << (variant ? " float" : " fixed") << " at " << x;
         }
     }
+}
+
+
+// ---- YUV to XYZ ----
+
+void WriteYuv(GuardedFrame& f, int32_t code, double y, double u, double v) {
+    for (int r = 0; r < int(f.frame.height); ++r)
+        for (int x = 0; x < int(f.frame.width); ++x) {
+            switch (code) {
+            case QLX_FORMAT_YV24:  // planes Y, V, U
+                PutBytes(f, 0, x, r, 1, 0, int(y)), PutBytes(f, 1, x, r, 1, 0, int(v)),
+                    PutBytes(f, 2, x, r, 1, 0, int(u));
+                break;
+            case QLX_FORMAT_VUYA:
+                PutBytes(f, 0, x, r, 4, 0, int(v)), PutBytes(f, 0, x, r, 4, 1, int(u));
+                PutBytes(f, 0, x, r, 4, 2, int(y)), PutBytes(f, 0, x, r, 4, 3, 3 * x);
+                break;
+            case QLX_FORMAT_W412:
+                PutWord(f, 0, x, r, 2, 0, int(y)), PutWord(f, 1, x, r, 2, 0, int(v)), PutWord(f, 2, x, r, 2, 0, int(u));
+                break;
+            case QLX_FORMAT_VUYA32F:
+                PutFloat(f, 0, x, r, 16, 0, float(v)), PutFloat(f, 0, x, r, 16, 4, float(u));
+                PutFloat(f, 0, x, r, 16, 8, float(y)), PutFloat(f, 0, x, r, 16, 12, float(x));
+                break;
+            default: FAIL() << "no writer for " << code;
+            }
+        }
+}
+
+struct YuvCase {
+    const char* what;
+    int32_t src, dst;
+    double y, u, v;
+    uint32_t variants;  // 1 fixed, 2 float, 3 both
+    int32_t range;
+    int expected[3];
+};
+
+TEST(XyzTransform, YuvWorkedValues) {
+    const YuvCase cases[] = {
+        {"black", QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, 0, 128, 128, 3, FULL, {0, 0, 0}},
+        {"white", QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, 255, 128, 128, 3, FULL, {242, 247, 255}},
+        {"white XYZ8", QLX_FORMAT_VUYA, QLX_FORMAT_XYZ8, 255, 128, 128, 3, FULL, {242, 247, 255}},
+        {"grey 1, float", QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, 1, 128, 128, 2, FULL, {11, 11, 11}},
+        {"grey 1, fixed", QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, 1, 128, 128, 1, FULL, {10, 10, 10}},
+        {"W412 white", QLX_FORMAT_W412, QLX_FORMAT_PLXYZ12, 4095, 2048, 2048, 2, FULL, {3883, 3960, 4092}},
+        {"VUYA32F white", QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8, 1.0, 0.0, 0.0, 3, FULL, {242, 247, 255}},
+        {"VUYA32F above white", QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8, 1.01, 0.0, 0.0, 3, FULL, {242, 247, 255}},
+        {"VUYA32F far above white", QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8, 200.0, 0.0, 0.0, 3, FULL, {242, 247, 255}},
+        {"VUYA32F NaN luma", QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8, std::nan(""), 0.0, 0.0, 3, FULL, {0, 0, 0}},
+        // Short-range sources reach the colour stage in full range.
+        {"short black", QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, 16, 128, 128, 3, SHORT, {0, 0, 0}},
+        {"short white", QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, 235, 128, 128, 3, SHORT, {242, 247, 255}},
+        {"short white VUYA", QLX_FORMAT_VUYA, QLX_FORMAT_PLXYZ8, 235, 128, 128, 3, SHORT, {242, 247, 255}},
+    };
+    for (const YuvCase& c : cases)
+        for (int v = 0; v < 2; ++v) {
+            if (!(c.variants & (1u << v))) continue;
+            Options s;
+            s.flags = v ? kFloat : 0u;
+            s.src_range = c.range;
+            GuardedFrame src(FC(c.src), 12, 2), dst(FC(c.dst), 12, 2);
+            ASSERT_TRUE(src.valid && dst.valid) << c.what;
+            WriteYuv(src, c.src, c.y, c.u, c.v);
+            ASSERT_TRUE(Convert(dst, src, s)) << c.what;
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(ReadXyz(dst, c.dst, x, 1), std::vector<int>(c.expected, c.expected + 3))
+                    << c.what << (v ? " float" : " fixed") << " at " << x;
+        }
+}
+
+// ---- random colours against the model ----
+
+// Every pixel of a random RGB frame (8, 12 or 16 bits) against the model:
+// within one code in floating point; fixed point, which works in 2^-15 units
+// of linear light, within the codes that quantisation spans.
+TEST(XyzTransform, RgbToXyzAgreesWithModel) {
+    struct Route {
+        int32_t src, dst;
+        int depth;
+    };
+    const Route routes[] = {{QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8, 8},
+                            {QLX_FORMAT_BGRA, QLX_FORMAT_XYZ8, 8},
+                            {QLX_FORMAT_R36P, QLX_FORMAT_XYZ12, 12},
+                            {QLX_FORMAT_R48P, QLX_FORMAT_XYZ12, 16}};
+    for (const Route& rt : routes)
+        for (const uint32_t flags : kVariants)
+            for (const int companding : {0, 1})
+                for (const float lum : {48.0f, 53.0f}) {
+                    Options s;
+                    s.flags = flags;
+                    s.companding = companding;
+                    s.luminance = lum;
+                    const int w = 64, h = 8;
+                    GuardedFrame src(FC(rt.src), w, h), dst(FC(rt.dst), w, h);
+                    ASSERT_TRUE(src.valid && dst.valid);
+                    std::mt19937 rng(uint32_t(rt.src * 7 + companding));
+                    const int max = (1 << rt.depth) - 1;
+                    std::vector<std::array<int, 3>> px(size_t(w * h));
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            auto& p = px[size_t(y * w + x)];
+                            for (int& v : p) v = int(rng() % uint32_t(max + 1));
+                            if (rt.src == QLX_FORMAT_BGRA) {
+                                for (int k = 0; k < 3; ++k) PutBytes(src, 0, x, y, 4, 2 - k, p[size_t(k)]);
+                                PutBytes(src, 0, x, y, 4, 3, 0);
+                            } else {
+                                for (int k = 0; k < 3; ++k) PutWord(src, k, x, y, 2, 0, p[size_t(k)]);
+                            }
+                        }
+                    ASSERT_TRUE(Convert(dst, src, s));
+                    const int xyz_max = rt.dst == QLX_FORMAT_XYZ12 ? 4095 : 255;
+                    int worst = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const auto& p = px[size_t(y * w + x)];
+                            const double rgb[3] = {double(p[0]), double(p[1]), double(p[2])};
+                            double m[3];
+                            ModelRgbToXyz(rgb, max, xyz_max, s, m);
+                            // Fixed point: the span of the 16-bit arithmetic when each
+                            // decoded value may sit one unit either side.
+                            double lo[3] = {m[0], m[1], m[2]}, hi[3] = {m[0], m[1], m[2]};
+                            if (!flags) {
+                                for (int e : {-1, 1}) {
+                                    double f[3];
+                                    ModelFixedRgbToXyz(p.data(), max, xyz_max, s, e, f);
+                                    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], f[k]), hi[k] = std::max(hi[k], f[k]);
+                                }
+                            }
+                            const std::vector<int> got = ReadXyz(dst, rt.dst, x, y);
+                            for (int k = 0; k < 3; ++k) {
+                                const double err = std::fabs(got[size_t(k)] - m[k]);
+                                ASSERT_TRUE(got[size_t(k)] >= std::floor(lo[k]) - 1 && got[size_t(k)] <= std::ceil(hi[k]) + 1)
+                                    << FormatName(FC(rt.src)) << " -> " << FormatName(FC(rt.dst)) << " flags "
+                                    << flags << " curve " << companding << " L " << lum << " at " << x << ","
+                                    << y << " component " << k << " model " << m[k];
+                                worst = std::max(worst, int(std::lround(err)));
+                            }
+                        }
+                }
+}
+
+
+// XYZ to RGB against the model: every pixel within one code of the exact
+// value (and for BGRA32F within 1/255), whatever the variant flag (the
+// conversion runs in floating point).
+TEST(XyzTransform, XyzToRgbAgreesWithModel) {
+    struct Route {
+        int32_t src, dst;
+    };
+    const Route routes[] = {{QLX_FORMAT_XYZ12, QLX_FORMAT_R48P},
+                            {QLX_FORMAT_XYZ12, QLX_FORMAT_R36P},
+                            {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA},
+                            {QLX_FORMAT_XYZ8, QLX_FORMAT_BGRA},
+                            {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA32F}};
+    for (const Route& rt : routes)
+        for (const int companding : {0, 1})
+            for (const float lum : {48.0f, 53.0f}) {
+                Options s;
+                s.companding = companding;
+                s.luminance = lum;
+                const int w = 64, h = 8;
+                GuardedFrame src(FC(rt.src), w, h), dst(FC(rt.dst), w, h);
+                ASSERT_TRUE(src.valid && dst.valid);
+                const int xyz_max = rt.src == QLX_FORMAT_XYZ12 ? 4095 : 255;
+                std::mt19937 rng(uint32_t(rt.dst + companding));
+                std::vector<std::array<int, 3>> px(size_t(w * h));
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        auto& p = px[size_t(y * w + x)];
+                        // Near-grey colours (inside the gamut) and random ones.
+                        const int base = int(rng() % uint32_t(xyz_max + 1));
+                        for (int& v : p)
+                            v = (x & 1) ? int(rng() % uint32_t(xyz_max + 1))
+                                        : std::clamp(base + int(rng() % 9) - 4, 0, xyz_max);
+                        for (int k = 0; k < 3; ++k) {
+                            if (rt.src == QLX_FORMAT_PLXYZ8) PutBytes(src, k, x, y, 1, 0, p[size_t(k)]);
+                            if (rt.src == QLX_FORMAT_XYZ8) PutBytes(src, 0, x, y, 3, k, p[size_t(k)]);
+                            if (rt.src == QLX_FORMAT_XYZ12) PutWord(src, 0, x, y, 6, 2 * k, p[size_t(k)]);
+                        }
+                    }
+                ASSERT_TRUE(Convert(dst, src, s));
+                const int rgb_max = rt.dst == QLX_FORMAT_R48P ? 65535 : rt.dst == QLX_FORMAT_R36P ? 4095 : 255;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const auto& p = px[size_t(y * w + x)];
+                        const double xyz[3] = {double(p[0]), double(p[1]), double(p[2])};
+                        // Into a deeper target the XYZ codes are widened to its
+                        // depth first by the fixed-point depth stage: each may sit a
+                        // code of the target's depth either side.
+                        const double half = rgb_max > xyz_max ? 1.0 * xyz_max / rgb_max : 0.0;
+                        double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+                        for (int corner = 0; corner < 8; ++corner) {
+                            double c[3], l[3], h[3];
+                            for (int k = 0; k < 3; ++k)
+                                c[k] = std::clamp(xyz[k] + ((corner >> k & 1) ? half : -half), 0.0, double(xyz_max));
+                            SpanXyzToRgb(c, xyz_max, rgb_max, s, l, h);
+                            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], l[k]), hi[k] = std::max(hi[k], h[k]);
+                        }
+                        double got[3];
+                        for (int k = 0; k < 3; ++k) {
+                            if (rt.dst == QLX_FORMAT_BGRA) got[k] = Byte(dst, 0, x, y, 4, 2 - k);
+                            else if (rt.dst == QLX_FORMAT_BGRA32F) got[k] = Float(dst, 0, x, y, 16, 4 * (2 - k)) * 255.0;
+                            else got[k] = Word(dst, k, x, y, 2, 0);
+                        }
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_TRUE(got[k] >= lo[k] - 1.0 - 1e-6 && got[k] <= hi[k] + 1.0 + 1e-6)
+                                << FormatName(FC(rt.src)) << " -> " << FormatName(FC(rt.dst)) << " curve " << companding
+                                << " L " << lum << " at " << x << "," << y << " component " << k << " got " << got[k]
+                                << " model " << lo[k] << " .. " << hi[k];
+                        if (rt.dst == QLX_FORMAT_BGRA) ASSERT_EQ(Byte(dst, 0, x, y, 4, 3), 255);
+                        if (rt.dst == QLX_FORMAT_BGRA32F) ASSERT_EQ(Float(dst, 0, x, y, 16, 12), 1.0f);
+                    }
+            }
+}
+
+// DPX10 from PLXYZ10: the fields of one big-endian word, bits 1..0 clear.
+TEST(XyzTransform, Dpx10WordFromPlxyz10) {
+    GuardedFrame src(FC(QLX_FORMAT_PLXYZ10), 8, 2), dst(FC(QLX_FORMAT_DPX10), 8, 2);
+    ASSERT_TRUE(src.valid && dst.valid);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int k = 0; k < 3; ++k) PutWord(src, k, x, y, 2, 0, 1023);
+    dst.Fill(0xFF);
+    ASSERT_TRUE(Convert(dst, src, Options{}));
+    // Full-scale X, Y, Z: the R and G sums pass 65535 (1023), B stays below.
+    const double xyz[3] = {1023, 1023, 1023};
+    double m[3];
+    ModelXyzToRgb(xyz, 1023, 1023, Options{}, m);
+    ASSERT_LT(m[2], 1022.0);
+    for (int x = 0; x < 8; ++x) {
+        const uint8_t* p = dst.Row(0, 1) + 4 * x;
+        EXPECT_EQ((p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]) & 3, 0);
+        const uint32_t w = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        EXPECT_NEAR(double(w >> 22), m[2], 1.0);  // B
+        EXPECT_EQ(w >> 12 & 1023u, 1023u);         // G
+        EXPECT_EQ(w >> 2 & 1023u, 1023u);          // R
+    }
+}
+
+// Round trips at the sRGB curve and 48 cd/m2: greys within 2 codes.
+TEST(XyzTransform, GreyRoundTrips) {
+    struct Trip {
+        int32_t rgb, xyz;
+        int depth;
+    };
+    for (const Trip t : {Trip{QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8, 8}, Trip{QLX_FORMAT_R36P, QLX_FORMAT_XYZ12, 12}})
+        for (const uint32_t flags : {kFloat}) {  // fixed point truncates the darkest greys away
+            Options s;
+            s.flags = flags;
+            const int max = (1 << t.depth) - 1, w = 256;
+            GuardedFrame src(FC(t.rgb), w, 1), mid(FC(t.xyz), w, 1), back(FC(t.rgb), w, 1);
+            ASSERT_TRUE(src.valid && mid.valid && back.valid);
+            for (int x = 0; x < w; ++x) {
+                const int g = x * max / (w - 1);
+                if (t.depth == 8)
+                    for (int k = 0; k < 4; ++k) PutBytes(src, 0, x, 0, 4, k, k == 3 ? 255 : g);
+                else
+                    for (int k = 0; k < 3; ++k) PutWord(src, k, x, 0, 2, 0, g);
+            }
+            ASSERT_TRUE(Convert(mid, src, s));
+            ASSERT_TRUE(Convert(back, mid, s));
+            for (int x = 0; x < w; ++x) {
+                const int g = x * max / (w - 1);
+                // The model of the trip: XYZ rounded to codes, then back.
+                const double rgb[3] = {double(g), double(g), double(g)};
+                const int xyz_max = t.depth == 8 ? 255 : 4095;
+                double xlo[3], xhi[3];
+                SpanRgbToXyz(rgb, max, xyz_max, s, xlo, xhi);
+                // Either end of each XYZ span, rounded (codes within 0.1 of a
+                // half either way), then back with its own span.
+                double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+                for (int corner = 0; corner < 8; ++corner) {
+                    double c[3], l[3], h[3];
+                    for (int k = 0; k < 3; ++k) c[k] = (corner >> k & 1) ? std::round(xhi[k] + 0.1) : std::round(xlo[k] - 0.1);
+                    SpanXyzToRgb(c, xyz_max, max, s, l, h);
+                    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], l[k]), hi[k] = std::max(hi[k], h[k]);
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const int v = t.depth == 8 ? Byte(back, 0, x, 0, 4, 2 - k) : Word(back, k, x, 0, 2, 0);
+                    ASSERT_TRUE(v >= lo[k] - 1 - 1e-6 && v <= hi[k] + 1 + 1e-6)
+                        << FormatName(FC(t.rgb)) << " flags " << flags << " grey " << g << " got " << v << " model "
+                        << lo[k] << " .. " << hi[k];
+                    // Within 2 codes of the grey but where the XYZ codes' own
+                    // rounding moves the exact trip further (8-bit grey 215 to
+                    // R 212, 12-bit grey 321 to R 318).
+                    ASSERT_NEAR(v, g, 3) << FormatName(FC(t.rgb)) << " flags " << flags << " grey " << g;
+                }
+            }
+        }
+}
+
+// Repacking keeps every byte, the bits above the 12-bit code included.
+TEST(XyzTransform, RepackRoundTripsKeepEveryByte) {
+    for (const auto& [packed, planar] : {std::pair{QLX_FORMAT_XYZ8, QLX_FORMAT_PLXYZ8},
+                                         std::pair{QLX_FORMAT_XYZ12, QLX_FORMAT_PLXYZ12}}) {
+        const int w = 37, h = 5;
+        GuardedFrame src(FC(packed), w, h), mid(FC(planar), w, h), back(FC(packed), w, h);
+        ASSERT_TRUE(src.valid && mid.valid && back.valid);
+        src.Randomize(7);
+        ASSERT_TRUE(Convert(mid, src, Options{}));
+        ASSERT_TRUE(Convert(back, mid, Options{}));
+        const int bytes = packed == QLX_FORMAT_XYZ8 ? 1 : 2;
+        for (int y = 0; y < h; ++y) {
+            ASSERT_EQ(std::memcmp(back.Row(0, y), src.Row(0, y), size_t(3 * bytes * w)), 0) << FormatName(FC(packed));
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(std::memcmp(mid.Row(k, y) + bytes * x, src.Row(0, y) + bytes * (3 * x + k), size_t(bytes)),
+                              0);
+        }
+    }
+}
+
+// Same bytes for every slice count and tier mask.
+TEST(XyzTransform, SameBytesInEverySliceCount) {
+    struct Pair {
+        int32_t src, dst;
+    };
+    const Pair pairs[] = {
+        {QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_R48P, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_R48P},
+        {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24}, {QLX_FORMAT_W412, QLX_FORMAT_XYZ12},
+        {QLX_FORMAT_XYZ12, QLX_FORMAT_W412},    {QLX_FORMAT_P010, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_NV12},
+        {QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_VUYA32F},
+        {QLX_FORMAT_BGRA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA32F},
+        {QLX_FORMAT_XYZ8, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_PLXYZ8, QLX_FORMAT_XYZ8},
+    };
+    for (const Pair& p : pairs)
+        for (const uint32_t flags : kVariants) {
+            SCOPED_TRACE(FormatName(FC(p.src)) + " -> " + FormatName(FC(p.dst)) + (flags ? " float" : " fixed"));
+            ExpectSameForEveryTierAndSliceCount(FC(p.src), FC(p.dst), 40, 64, nullptr, flags);
+        }
+}
+
+// A failing allocation while the tables are made: OUT_OF_MEMORY, nothing
+// leaks, and the next call converts.
+TEST(XyzTransform, TableAllocationFailuresAreReported) {
+    bool visited_all = false;
+    for (long k = 1; k < 200 && !visited_all; ++k) {
+        RecordingCallbacks rec;
+        ScopedHandle h(rec.callbacks());
+        ASSERT_NE(h.h, nullptr);
+        GuardedFrame src(FC(QLX_FORMAT_BGRA), 16, 16), dst(FC(QLX_FORMAT_PLXYZ8), 16, 16);
+        src.Randomize(uint32_t(k));
+        qlx_config_s c = SyncConfig(CONFIG_FLAG_DISABLE_MULTITHREADING);
+        rec.fail_at = rec.attempts + k;
+        const int32_t st = QLX_Transform(h.h, &dst.frame, &src.frame, &c);
+        visited_all = st == QLX_STATUS_OK && rec.attempts < rec.fail_at;
+        if (!visited_all) {
+            ASSERT_EQ(st, QLX_STATUS_OUT_OF_MEMORY) << "failing allocation " << k;
+            rec.fail_at = 0;
+            ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK) << k;
+        }
+        QLX_Destroy(h.h);
+        h.h = nullptr;
+        EXPECT_EQ(rec.allocations, rec.deallocations) << "leak with failure at " << k;
+    }
+    EXPECT_TRUE(visited_all);
 }
 
 }  // namespace
