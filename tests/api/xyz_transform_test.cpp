@@ -107,15 +107,6 @@ double Encode(double t, int companding) {
     return t <= 0.0031308 ? 12.92 * t : 1.055 * std::pow(t, 1.0 / 2.4) - 0.055;
 }
 
-// RGB codes of `rgb_max` to XYZ codes of `xyz_max` (exact, unrounded).
-void ModelRgbToXyz(const double rgb[3], int rgb_max, int xyz_max, const Options& s, double out[3]) {
-    double lin[3];
-    for (int k = 0; k < 3; ++k) lin[k] = Decode(rgb[k] / rgb_max, s.companding);
-    for (int k = 0; k < 3; ++k) {
-        const double l = kRgbToXyz[3 * k] * lin[0] + kRgbToXyz[3 * k + 1] * lin[1] + kRgbToXyz[3 * k + 2] * lin[2];
-        out[k] = std::min(std::pow(l * s.luminance / 52.37, 1.0 / 2.6) * xyz_max, double(xyz_max));
-    }
-}
 // The fixed-point route: 16-bit decode (trunc(linear x 65535), moved by
 // `nudge` units), products of the 2^-15 matrix truncated, the row shifts,
 // and the encode table's entry for that index.
@@ -134,6 +125,7 @@ void ModelFixedRgbToXyz(const int* rgb, int rgb_max, int xyz_max, const Options&
     }
 }
 
+// XYZ codes of `xyz_max` to RGB codes of `rgb_max` (exact, unrounded).
 void ModelXyzToRgb(const double xyz[3], int xyz_max, int rgb_max, const Options& s, double out[3]) {
     double lin[3];
     for (int k = 0; k < 3; ++k) lin[k] = std::pow(xyz[k] / xyz_max, 2.6) * 52.37 / s.luminance;
@@ -363,18 +355,17 @@ TEST(XyzTransform, RgbToXyzAgreesWithModel) {
                         }
                     ASSERT_TRUE(Convert(dst, src, s));
                     const int xyz_max = rt.dst == QLX_FORMAT_XYZ12 ? 4095 : 255;
-                    int worst = 0;
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             const auto& p = px[size_t(y * w + x)];
                             const double rgb[3] = {double(p[0]), double(p[1]), double(p[2])};
-                            double m[3];
-                            ModelRgbToXyz(rgb, max, xyz_max, s, m);
-                            // Fixed point: the span of the 16-bit arithmetic when each
-                            // decoded value may sit one unit either side.
-                            double lo[3] = {m[0], m[1], m[2]}, hi[3] = {m[0], m[1], m[2]};
+                            // Float: the linear index's span.  Fixed point: the span of
+                            // the 16-bit arithmetic when each decoded value may sit one
+                            // unit either side.
+                            double lo[3], hi[3];
+                            SpanRgbToXyz(rgb, max, xyz_max, s, lo, hi);
                             if (!flags) {
-                                for (int e : {-1, 1}) {
+                                for (int e : {-1, 0, 1}) {
                                     double f[3];
                                     ModelFixedRgbToXyz(p.data(), max, xyz_max, s, e, f);
                                     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], f[k]), hi[k] = std::max(hi[k], f[k]);
@@ -382,12 +373,11 @@ TEST(XyzTransform, RgbToXyzAgreesWithModel) {
                             }
                             const std::vector<int> got = ReadXyz(dst, rt.dst, x, y);
                             for (int k = 0; k < 3; ++k) {
-                                const double err = std::fabs(got[size_t(k)] - m[k]);
-                                ASSERT_TRUE(got[size_t(k)] >= std::floor(lo[k]) - 1 && got[size_t(k)] <= std::ceil(hi[k]) + 1)
+                                ASSERT_TRUE(got[size_t(k)] >= lo[k] - 1.0 - 1e-6 && got[size_t(k)] <= hi[k] + 1.0 + 1e-6)
                                     << FormatName(FC(rt.src)) << " -> " << FormatName(FC(rt.dst)) << " flags "
                                     << flags << " curve " << companding << " L " << lum << " at " << x << ","
-                                    << y << " component " << k << " model " << m[k];
-                                worst = std::max(worst, int(std::lround(err)));
+                                    << y << " component " << k << " got " << got[size_t(k)] << " model " << lo[k]
+                                    << " .. " << hi[k];
                             }
                         }
                 }
@@ -461,8 +451,12 @@ TEST(XyzTransform, XyzToRgbAgreesWithModel) {
                                 << FormatName(FC(rt.src)) << " -> " << FormatName(FC(rt.dst)) << " curve " << companding
                                 << " L " << lum << " at " << x << "," << y << " component " << k << " got " << got[k]
                                 << " model " << lo[k] << " .. " << hi[k];
-                        if (rt.dst == QLX_FORMAT_BGRA) ASSERT_EQ(Byte(dst, 0, x, y, 4, 3), 255);
-                        if (rt.dst == QLX_FORMAT_BGRA32F) ASSERT_EQ(Float(dst, 0, x, y, 16, 12), 1.0f);
+                        if (rt.dst == QLX_FORMAT_BGRA) {
+                            ASSERT_EQ(Byte(dst, 0, x, y, 4, 3), 255);
+                        }
+                        if (rt.dst == QLX_FORMAT_BGRA32F) {
+                            ASSERT_EQ(Float(dst, 0, x, y, 16, 12), 1.0f);
+                        }
                     }
             }
 }
