@@ -604,4 +604,83 @@ TEST(XyzTransform, TableAllocationFailuresAreReported) {
     EXPECT_TRUE(visited_all);
 }
 
+
+// XYZ to YUV 4:4:4 against the model: R', G', B' from the XYZ span, then the
+// BT.709 weights in the target's range.  Float within one code of the span;
+// fixed point rounds R', G', B' to 8-bit codes first (a code more).
+TEST(XyzTransform, XyzToYuvAgreesWithModel) {
+    struct Route {
+        int32_t src, dst;
+        int32_t range;
+        uint32_t flags;
+    };
+    const Route routes[] = {{QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, FULL, kFloat},
+                            {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, FULL, 0},
+                            {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, SHORT, kFloat},
+                            {QLX_FORMAT_PLXYZ8, QLX_FORMAT_VUYA, FULL, 0},
+                            {QLX_FORMAT_XYZ12, QLX_FORMAT_W412, FULL, kFloat}};
+    const double kr = 0.2126, kb = 0.0722;
+    for (const Route& rt : routes) {
+        Options s;
+        s.flags = rt.flags;
+        s.dst_range = rt.range;
+        const int w = 64, h = 4;
+        GuardedFrame src(FC(rt.src), w, h), dst(FC(rt.dst), w, h);
+        ASSERT_TRUE(src.valid && dst.valid);
+        const int xyz_max = rt.src == QLX_FORMAT_XYZ12 ? 4095 : 255, d = xyz_max == 255 ? 8 : 12;
+        const int top = (1 << d) - 1;
+        std::mt19937 rng(uint32_t(rt.dst * 3 + rt.range));
+        std::vector<std::array<int, 3>> px(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto& p = px[size_t(y * w + x)];
+                const int base = int(rng() % uint32_t(xyz_max + 1));
+                for (int& v : p) v = std::clamp(base + int(rng() % 41) - 20, 0, xyz_max);
+                for (int k = 0; k < 3; ++k) {
+                    if (rt.src == QLX_FORMAT_PLXYZ8) PutBytes(src, k, x, y, 1, 0, p[size_t(k)]);
+                    else PutWord(src, 0, x, y, 6, 2 * k, p[size_t(k)]);
+                }
+            }
+        ASSERT_TRUE(Convert(dst, src, s));
+        const double ys = rt.range == FULL ? top : 219.0 * (1 << (d - 8)), yo = rt.range == FULL ? 0 : 16 << (d - 8);
+        const double cs = rt.range == FULL ? top : 224.0 * (1 << (d - 8)), co = double(1 << (d - 1));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto& p = px[size_t(y * w + x)];
+                const double xyz[3] = {double(p[0]), double(p[1]), double(p[2])};
+                double l[3], hgh[3];
+                SpanXyzToRgb(xyz, xyz_max, 1, s, l, hgh);
+                double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+                for (int corner = 0; corner < 8; ++corner) {
+                    double c[3];
+                    for (int k = 0; k < 3; ++k) c[k] = (corner >> k & 1) ? hgh[k] : l[k];
+                    const double Y = kr * c[0] + (1 - kr - kb) * c[1] + kb * c[2];
+                    const double out[3] = {Y * ys + yo, (c[2] - Y) / (2 * (1 - kb)) * cs + co,
+                                           (c[0] - Y) / (2 * (1 - kr)) * cs + co};
+                    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], out[k]), hi[k] = std::max(hi[k], out[k]);
+                }
+                int got[3];  // Y, U, V
+                if (rt.dst == QLX_FORMAT_VUYA) {
+                    got[0] = Byte(dst, 0, x, y, 4, 2), got[1] = Byte(dst, 0, x, y, 4, 1), got[2] = Byte(dst, 0, x, y, 4, 0);
+                    ASSERT_EQ(Byte(dst, 0, x, y, 4, 3), 255);
+                } else if (d == 8) {
+                    got[0] = Byte(dst, 0, x, y, 1, 0), got[1] = Byte(dst, 2, x, y, 1, 0), got[2] = Byte(dst, 1, x, y, 1, 0);
+                } else {
+                    got[0] = Word(dst, 0, x, y, 2, 0), got[1] = Word(dst, 2, x, y, 2, 0), got[2] = Word(dst, 1, x, y, 2, 0);
+                }
+                const double tol = rt.flags ? 1.0 : 2.0;
+                for (int k = 0; k < 3; ++k) {
+                    const int cmin = rt.range == FULL ? 0 : 16 << (d - 8);
+                    const int cmax = rt.range == FULL ? top : (k ? 240 : 235) << (d - 8);
+                    const double a = std::clamp(lo[k], double(cmin), double(cmax));
+                    const double b = std::clamp(hi[k], double(cmin), double(cmax));
+                    ASSERT_TRUE(got[k] >= a - tol - 1e-6 && got[k] <= b + tol + 1e-6)
+                        << FormatName(FC(rt.src)) << " -> " << FormatName(FC(rt.dst)) << " flags " << rt.flags
+                        << " range " << rt.range << " at " << x << "," << y << " component " << k << " got " << got[k]
+                        << " model " << a << " .. " << b;
+                }
+            }
+    }
+}
+
 }  // namespace
