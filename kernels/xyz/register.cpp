@@ -71,12 +71,12 @@ void qlx_register_xyz_kernels(qlx_kernel_entry_t* t) {
     put_flt<K31>(t, QLX_FORMAT_PLXYZ10, QLX_FORMAT_DPX10, qlx_rgb_plxyz10_to_dpx10_flt_c);
 
     // Repacking.
-    qlx_put_direct(qlx_grid_entry(t, X8, P8), {qlx_slot(qlx_repack_xyz8_to_plxyz8_c, 1)});
-    qlx_put_direct(qlx_grid_entry(t, P8, X8), {qlx_slot(qlx_repack_plxyz8_to_xyz8_c, 1)});
+    qlx_put_direct(qlx_grid_entry(t, X8, P8), QLX_SSE_KERNELS(qlx_repack_xyz8_to_plxyz8, 8));
+    qlx_put_direct(qlx_grid_entry(t, P8, X8), QLX_SSE_KERNELS(qlx_repack_plxyz8_to_xyz8, 16));
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_XYZ12, QLX_FORMAT_PLXYZ12),
-                   {qlx_slot(qlx_repack_xyz12_to_plxyz12_c, 1)});
+                   QLX_SSE_KERNELS(qlx_repack_xyz12_to_plxyz12, 4));
     qlx_put_direct(qlx_grid_entry(t, QLX_FORMAT_PLXYZ12, QLX_FORMAT_XYZ12),
-                   {qlx_slot(qlx_repack_plxyz12_to_xyz12_c, 1)});
+                   QLX_SSE_KERNELS(qlx_repack_plxyz12_to_xyz12, 4));
 
     // XYZ to YUV.
     put<K13>(t, X8, QLX_FORMAT_YV24, qlx_yuv444_xyz8_to_yv24_fix_c, qlx_yuv444_xyz8_to_yv24_flt_c);

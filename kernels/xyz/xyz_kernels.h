@@ -35,6 +35,14 @@ qlx_kernel_3_3_t qlx_rgb_plxyz8_to_r24p_flt_c, qlx_rgb_plxyznn_to_rnnp_flt_c;
 qlx_kernel_1_3_t qlx_repack_xyz8_to_plxyz8_c, qlx_repack_xyz12_to_plxyz12_c;
 qlx_kernel_3_1_t qlx_repack_plxyz8_to_xyz8_c, qlx_repack_plxyz12_to_xyz12_c;
 
+namespace sse {
+// SSE pairs: 8 and 16 pixels per step for XYZ8, 4 for XYZ12.
+qlx_kernel_1_3_t qlx_repack_xyz8_to_plxyz8_sse, qlx_repack_xyz8_to_plxyz8_sse_nt;
+qlx_kernel_3_1_t qlx_repack_plxyz8_to_xyz8_sse, qlx_repack_plxyz8_to_xyz8_sse_nt;
+qlx_kernel_1_3_t qlx_repack_xyz12_to_plxyz12_sse, qlx_repack_xyz12_to_plxyz12_sse_nt;
+qlx_kernel_3_1_t qlx_repack_plxyz12_to_xyz12_sse, qlx_repack_plxyz12_to_xyz12_sse_nt;
+}  // namespace sse
+
 // ---- XYZ -> YUV ----
 qlx_kernel_1_3_t qlx_yuv444_xyz8_to_yv24_fix_c, qlx_yuv444_xyz8_to_yv24_flt_c;
 qlx_kernel_3_3_t qlx_yuv444_plxyz8_to_yv24_fix_c, qlx_yuv444_plxyz8_to_yv24_flt_c;
