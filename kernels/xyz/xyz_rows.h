@@ -127,6 +127,24 @@ inline void xyz_to_encoded(const qlx_xyz_to_rgb_params_t* p, int32_t x, int32_t 
 
 // ---- RGB -> XYZ ----
 
+// The RGB codes of pixel i: integer samples as they are (R555 and R565
+// fields by position), float samples times `full` and rounded within
+// 0 .. full.
+template <class R, class Src>
+inline void rgb_codes(const Src& src, int32_t i, float full, int32_t c[3]) {
+    if constexpr (kIsFloat<Src>) {
+        float r, g, b, a;
+        src.load(i, r, g, b, a);
+        c[0] = round_clamped<R>(r * full, 0.0f, full);
+        c[1] = round_clamped<R>(g * full, 0.0f, full);
+        c[2] = round_clamped<R>(b * full, 0.0f, full);
+    } else {
+        int32_t a;
+        src.load(i, c[0], c[1], c[2], a);
+    }
+}
+
+// Float: a 16-bit decode index from float samples; fixed point: an 8-bit one.
 template <class Src, class Dst, class R>
 void rgb_to_xyz_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* ctx) {
     const auto* p = static_cast<const qlx_rgb_to_xyz_params_t*>(ctx);
@@ -134,18 +152,8 @@ void rgb_to_xyz_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const void*
     const Dst dst(d);
     const float* dec = p->rgb_decode;
     for (int32_t i = 0; i < n; ++i) {
-        int32_t c[3];
-        if constexpr (kIsFloat<Src>) {
-            float r, g, b, a;
-            src.load(i, r, g, b, a);
-            c[0] = round_clamped<R>(r * 65535.0f, 0.0f, 65535.0f);
-            c[1] = round_clamped<R>(g * 65535.0f, 0.0f, 65535.0f);
-            c[2] = round_clamped<R>(b * 65535.0f, 0.0f, 65535.0f);
-        } else {
-            int32_t a;
-            src.load(i, c[0], c[1], c[2], a);
-        }
-        int32_t o[3];
+        int32_t c[3], o[3];
+        rgb_codes<R>(src, i, 65535.0f, c);
         linear_to_xyz_flt<R>(p, dec[c[0]], dec[c[1]], dec[c[2]], kTop<Dst>, o);
         dst.store(i, o[0], o[1], o[2], px::kNoAlpha);
     }
@@ -158,18 +166,8 @@ void rgb_to_xyz_fix(uint8_t* const* d, uint8_t* const* s, int32_t n, const void*
     const Dst dst(d);
     const uint16_t* dec = p->rgb_decode16;
     for (int32_t i = 0; i < n; ++i) {
-        int32_t c[3];
-        if constexpr (kIsFloat<Src>) {
-            float r, g, b, a;
-            src.load(i, r, g, b, a);
-            c[0] = round_clamped<R>(r * 255.0f, 0.0f, 255.0f);
-            c[1] = round_clamped<R>(g * 255.0f, 0.0f, 255.0f);
-            c[2] = round_clamped<R>(b * 255.0f, 0.0f, 255.0f);
-        } else {
-            int32_t a;
-            src.load(i, c[0], c[1], c[2], a);
-        }
-        int32_t o[3];
+        int32_t c[3], o[3];
+        rgb_codes<R>(src, i, 255.0f, c);
         linear_to_xyz_fix(p, dec[c[0]], dec[c[1]], dec[c[2]], uint32_t(kTop<Dst>), o);
         dst.store(i, o[0], o[1], o[2], px::kNoAlpha);
     }
