@@ -683,4 +683,36 @@ TEST(XyzTransform, XyzToYuvAgreesWithModel) {
     }
 }
 
+
+// One converter, new settings: the next plan builds its tables anew (grey
+// 128 is 134 with the sRGB curve, 135 with 2.2; white's Z saturates at 53).
+TEST(XyzTransform, EachPlanBuildsTablesForItsSettings) {
+    RecordingCallbacks rec;
+    ScopedHandle h(rec.callbacks());
+    ASSERT_NE(h.h, nullptr);
+    GuardedFrame src(FC(QLX_FORMAT_BGRA), 8, 2), dst(FC(QLX_FORMAT_PLXYZ8), 8, 2);
+    WriteRgb(src, QLX_FORMAT_BGRA, 128, 128, 128);
+    struct Step {
+        int32_t companding;
+        float luminance;
+        int y;
+    };
+    for (const Step st : {Step{0, 48.0f, 137}, Step{1, 48.0f, 138}, Step{0, 48.0f, 137}}) {
+        Options o;
+        o.companding = st.companding;
+        o.luminance = st.luminance;
+        qlx_config_s c = ConfigOf(o);
+        ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK);
+        EXPECT_EQ(Byte(dst, 1, 3, 1, 1, 0), st.y) << "curve " << st.companding;
+    }
+    WriteRgb(src, QLX_FORMAT_BGRA, 255, 255, 255);
+    for (const float lum : {53.0f, 48.0f}) {
+        Options o;
+        o.luminance = lum;
+        qlx_config_s c = ConfigOf(o);
+        ASSERT_EQ(QLX_Transform(h.h, &dst.frame, &src.frame, &c), QLX_STATUS_OK);
+        EXPECT_EQ(Byte(dst, 0, 3, 1, 1, 0), lum == 53.0f ? 251 : 242) << lum;
+    }
+}
+
 }  // namespace
