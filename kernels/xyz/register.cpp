@@ -41,7 +41,8 @@ void qlx_register_xyz_kernels(qlx_kernel_entry_t* t) {
 
     // RGB to XYZ.
     put<K11>(t, QLX_FORMAT_BGR3, X8, qlx_xyz_bgr3_to_xyz8_fix_c, qlx_xyz_bgr3_to_xyz8_flt_c);
-    put<K31>(t, QLX_FORMAT_R24P, X8, qlx_xyz_r24p_to_xyz8_fix_c, qlx_xyz_r24p_to_xyz8_flt_c);
+    qlx_put_fix_flt(qlx_grid_entry(t, QLX_FORMAT_R24P, X8), QLX_SSE_KERNELS(qlx_xyz_r24p_to_xyz8_fix, 8),
+                    QLX_SSE_KERNELS(qlx_xyz_r24p_to_xyz8_flt, 4));
     put<K13>(t, QLX_FORMAT_R555, P8, qlx_xyz_r555_to_plxyz8_fix_c, qlx_xyz_r555_to_plxyz8_flt_c);
     put<K13>(t, QLX_FORMAT_R565, P8, qlx_xyz_r565_to_plxyz8_fix_c, qlx_xyz_r565_to_plxyz8_flt_c);
     put<K13>(t, QLX_FORMAT_RGB3, P8, qlx_xyz_rgb3_to_plxyz8_fix_c, qlx_xyz_rgb3_to_plxyz8_flt_c);
@@ -50,9 +51,11 @@ void qlx_register_xyz_kernels(qlx_kernel_entry_t* t) {
     put<K13>(t, QLX_FORMAT_BGR4, P8, qlx_xyz_bgra_to_plxyz8_fix_c, qlx_xyz_bgra_to_plxyz8_flt_c);
     put<K13>(t, QLX_FORMAT_ARGB, P8, qlx_xyz_argb_to_plxyz8_fix_c, qlx_xyz_argb_to_plxyz8_flt_c);
     put<K13>(t, QLX_FORMAT_BGRA32F, P8, qlx_xyz_bgra32f_to_plxyz8_fix_c, qlx_xyz_bgra32f_to_plxyz8_flt_c);
-    put<K33>(t, QLX_FORMAT_R24P, P8, qlx_xyz_r24p_to_plxyz8_fix_c, qlx_xyz_r24p_to_plxyz8_flt_c);
+    qlx_put_fix_flt(qlx_grid_entry(t, QLX_FORMAT_R24P, P8), QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_fix, 8),
+                    QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_flt, 4));
     for (const depth_pair& p : kDepthSeries)
-        put<K33>(t, p.rgb, p.xyz, qlx_xyz_rnnp_to_plxyznn_fix_c, qlx_xyz_rnnp_to_plxyznn_flt_c);
+        qlx_put_fix_flt(qlx_grid_entry(t, p.rgb, p.xyz), QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_fix, 8),
+                        QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_flt, 4));
 
     // XYZ to RGB.
     put_flt<K11>(t, X8, QLX_FORMAT_BGR3, qlx_rgb_xyz8_to_bgr3_flt_c);

@@ -41,6 +41,13 @@ qlx_kernel_1_3_t qlx_repack_xyz8_to_plxyz8_sse, qlx_repack_xyz8_to_plxyz8_sse_nt
 qlx_kernel_3_1_t qlx_repack_plxyz8_to_xyz8_sse, qlx_repack_plxyz8_to_xyz8_sse_nt;
 qlx_kernel_1_3_t qlx_repack_xyz12_to_plxyz12_sse, qlx_repack_xyz12_to_plxyz12_sse_nt;
 qlx_kernel_3_1_t qlx_repack_plxyz12_to_xyz12_sse, qlx_repack_plxyz12_to_xyz12_sse_nt;
+// RGB -> XYZ from planar sources: 8 pixels per step (fixed point), 4 (float).
+qlx_kernel_3_3_t qlx_xyz_r24p_to_plxyz8_fix_sse, qlx_xyz_r24p_to_plxyz8_fix_sse_nt;
+qlx_kernel_3_3_t qlx_xyz_r24p_to_plxyz8_flt_sse, qlx_xyz_r24p_to_plxyz8_flt_sse_nt;
+qlx_kernel_3_3_t qlx_xyz_rnnp_to_plxyznn_fix_sse, qlx_xyz_rnnp_to_plxyznn_fix_sse_nt;
+qlx_kernel_3_3_t qlx_xyz_rnnp_to_plxyznn_flt_sse, qlx_xyz_rnnp_to_plxyznn_flt_sse_nt;
+qlx_kernel_3_1_t qlx_xyz_r24p_to_xyz8_fix_sse, qlx_xyz_r24p_to_xyz8_fix_sse_nt;
+qlx_kernel_3_1_t qlx_xyz_r24p_to_xyz8_flt_sse, qlx_xyz_r24p_to_xyz8_flt_sse_nt;
 }  // namespace sse
 
 // ---- XYZ -> YUV ----

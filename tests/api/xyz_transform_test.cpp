@@ -558,7 +558,7 @@ TEST(XyzTransform, RepackRoundTripsKeepEveryByte) {
     }
 }
 
-// Same bytes for every slice count and tier mask.
+// Same bytes for every slice count and tier mask (float tiers within a code).
 TEST(XyzTransform, SameBytesInEverySliceCount) {
     struct Pair {
         int32_t src, dst;
@@ -574,7 +574,11 @@ TEST(XyzTransform, SameBytesInEverySliceCount) {
     for (const Pair& p : pairs)
         for (const uint32_t flags : kVariants) {
             SCOPED_TRACE(FormatName(FC(p.src)) + " -> " + FormatName(FC(p.dst)) + (flags ? " float" : " fixed"));
-            ExpectSameForEveryTierAndSliceCount(FC(p.src), FC(p.dst), 40, 64, nullptr, flags);
+            // Float tiers round ties differently (to even in SSE): a code apart.
+            TransformCase c;
+            c.flags = flags;
+            c.tier_tolerance = flags ? 1 : 0;
+            ExpectSameForEveryTierAndSliceCount(FC(p.src), FC(p.dst), 40, 64, nullptr, c);
         }
 }
 
