@@ -20,6 +20,11 @@ void put_flt(qlx_kernel_entry_t* table, int src, int dst, F* flt) {
     put<F>(table, src, dst, nullptr, flt);
 }
 
+void sse_pairs(qlx_kernel_entry_t* table, int src, int dst, const qlx_tier_kernels& fix,
+               const qlx_tier_kernels& flt) {
+    qlx_put_fix_flt(qlx_grid_entry(table, src, dst), fix, flt);
+}
+
 struct depth_pair {
     int xyz, rgb, yuv;
 };
@@ -40,22 +45,32 @@ void qlx_register_xyz_kernels(qlx_kernel_entry_t* t) {
     constexpr int P8 = QLX_FORMAT_PLXYZ8, X8 = QLX_FORMAT_XYZ8;
 
     // RGB to XYZ.
-    put<K11>(t, QLX_FORMAT_BGR3, X8, qlx_xyz_bgr3_to_xyz8_fix_c, qlx_xyz_bgr3_to_xyz8_flt_c);
-    qlx_put_fix_flt(qlx_grid_entry(t, QLX_FORMAT_R24P, X8), QLX_SSE_KERNELS(qlx_xyz_r24p_to_xyz8_fix, 8),
-                    QLX_SSE_KERNELS(qlx_xyz_r24p_to_xyz8_flt, 4));
-    put<K13>(t, QLX_FORMAT_R555, P8, qlx_xyz_r555_to_plxyz8_fix_c, qlx_xyz_r555_to_plxyz8_flt_c);
-    put<K13>(t, QLX_FORMAT_R565, P8, qlx_xyz_r565_to_plxyz8_fix_c, qlx_xyz_r565_to_plxyz8_flt_c);
-    put<K13>(t, QLX_FORMAT_RGB3, P8, qlx_xyz_rgb3_to_plxyz8_fix_c, qlx_xyz_rgb3_to_plxyz8_flt_c);
-    put<K13>(t, QLX_FORMAT_BGR3, P8, qlx_xyz_bgr3_to_plxyz8_fix_c, qlx_xyz_bgr3_to_plxyz8_flt_c);
-    put<K13>(t, QLX_FORMAT_BGRA, P8, qlx_xyz_bgra_to_plxyz8_fix_c, qlx_xyz_bgra_to_plxyz8_flt_c);
-    put<K13>(t, QLX_FORMAT_BGR4, P8, qlx_xyz_bgra_to_plxyz8_fix_c, qlx_xyz_bgra_to_plxyz8_flt_c);
-    put<K13>(t, QLX_FORMAT_ARGB, P8, qlx_xyz_argb_to_plxyz8_fix_c, qlx_xyz_argb_to_plxyz8_flt_c);
+    sse_pairs(t, QLX_FORMAT_BGR3, X8, QLX_SSE_KERNELS(qlx_xyz_bgr3_to_xyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_bgr3_to_xyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_R24P, X8, QLX_SSE_KERNELS(qlx_xyz_r24p_to_xyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_r24p_to_xyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_R555, P8, QLX_SSE_KERNELS(qlx_xyz_r555_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_r555_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_R565, P8, QLX_SSE_KERNELS(qlx_xyz_r565_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_r565_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_RGB3, P8, QLX_SSE_KERNELS(qlx_xyz_rgb3_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_rgb3_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_BGR3, P8, QLX_SSE_KERNELS(qlx_xyz_bgr3_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_bgr3_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_BGRA, P8, QLX_SSE_KERNELS(qlx_xyz_bgra_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_bgra_to_plxyz8_flt, 4));
+    // BGR4: the BGRA portable kernels with their own SSE pairs.
+    sse_pairs(t, QLX_FORMAT_BGR4, P8,
+              {qlx_slot(qlx_xyz_bgra_to_plxyz8_fix_c, 1), QLX_TIER_PAIR(sse, qlx_xyz_bgr4_to_plxyz8_fix, 8), {}},
+              {qlx_slot(qlx_xyz_bgra_to_plxyz8_flt_c, 1), QLX_TIER_PAIR(sse, qlx_xyz_bgr4_to_plxyz8_flt, 4), {}});
+    sse_pairs(t, QLX_FORMAT_ARGB, P8, QLX_SSE_KERNELS(qlx_xyz_argb_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_argb_to_plxyz8_flt, 4));
     put<K13>(t, QLX_FORMAT_BGRA32F, P8, qlx_xyz_bgra32f_to_plxyz8_fix_c, qlx_xyz_bgra32f_to_plxyz8_flt_c);
-    qlx_put_fix_flt(qlx_grid_entry(t, QLX_FORMAT_R24P, P8), QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_fix, 8),
-                    QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_R24P, P8, QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_flt, 4));
     for (const depth_pair& p : kDepthSeries)
-        qlx_put_fix_flt(qlx_grid_entry(t, p.rgb, p.xyz), QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_fix, 8),
-                        QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_flt, 4));
+        sse_pairs(t, p.rgb, p.xyz, QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_fix, 8),
+                  QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_flt, 4));
 
     // XYZ to RGB.
     put_flt<K11>(t, X8, QLX_FORMAT_BGR3, qlx_rgb_xyz8_to_bgr3_flt_c);

@@ -41,13 +41,25 @@ qlx_kernel_1_3_t qlx_repack_xyz8_to_plxyz8_sse, qlx_repack_xyz8_to_plxyz8_sse_nt
 qlx_kernel_3_1_t qlx_repack_plxyz8_to_xyz8_sse, qlx_repack_plxyz8_to_xyz8_sse_nt;
 qlx_kernel_1_3_t qlx_repack_xyz12_to_plxyz12_sse, qlx_repack_xyz12_to_plxyz12_sse_nt;
 qlx_kernel_3_1_t qlx_repack_plxyz12_to_xyz12_sse, qlx_repack_plxyz12_to_xyz12_sse_nt;
-// RGB -> XYZ from planar sources: 8 pixels per step (fixed point), 4 (float).
+// RGB -> XYZ from integer sources: 8 pixels per step (fixed point), 4 (float).
 qlx_kernel_3_3_t qlx_xyz_r24p_to_plxyz8_fix_sse, qlx_xyz_r24p_to_plxyz8_fix_sse_nt;
 qlx_kernel_3_3_t qlx_xyz_r24p_to_plxyz8_flt_sse, qlx_xyz_r24p_to_plxyz8_flt_sse_nt;
 qlx_kernel_3_3_t qlx_xyz_rnnp_to_plxyznn_fix_sse, qlx_xyz_rnnp_to_plxyznn_fix_sse_nt;
 qlx_kernel_3_3_t qlx_xyz_rnnp_to_plxyznn_flt_sse, qlx_xyz_rnnp_to_plxyznn_flt_sse_nt;
 qlx_kernel_3_1_t qlx_xyz_r24p_to_xyz8_fix_sse, qlx_xyz_r24p_to_xyz8_fix_sse_nt;
 qlx_kernel_3_1_t qlx_xyz_r24p_to_xyz8_flt_sse, qlx_xyz_r24p_to_xyz8_flt_sse_nt;
+qlx_kernel_1_1_t qlx_xyz_bgr3_to_xyz8_fix_sse, qlx_xyz_bgr3_to_xyz8_fix_sse_nt;
+qlx_kernel_1_1_t qlx_xyz_bgr3_to_xyz8_flt_sse, qlx_xyz_bgr3_to_xyz8_flt_sse_nt;
+#define QLX_XYZ_SSE_13(name)                                                              \
+    qlx_kernel_1_3_t name##_fix_sse, name##_fix_sse_nt, name##_flt_sse, name##_flt_sse_nt;
+QLX_XYZ_SSE_13(qlx_xyz_bgr3_to_plxyz8)
+QLX_XYZ_SSE_13(qlx_xyz_rgb3_to_plxyz8)
+QLX_XYZ_SSE_13(qlx_xyz_bgra_to_plxyz8)
+QLX_XYZ_SSE_13(qlx_xyz_bgr4_to_plxyz8)
+QLX_XYZ_SSE_13(qlx_xyz_argb_to_plxyz8)
+QLX_XYZ_SSE_13(qlx_xyz_r555_to_plxyz8)
+QLX_XYZ_SSE_13(qlx_xyz_r565_to_plxyz8)
+#undef QLX_XYZ_SSE_13
 }  // namespace sse
 
 // ---- XYZ -> YUV ----

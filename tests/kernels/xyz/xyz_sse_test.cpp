@@ -1,5 +1,5 @@
 // The SSE RGB -> XYZ kernels against their portable twins on random rows of
-// many widths and on extreme samples: fixed point byte-exact with the
+// many widths (unaligned) and on extreme samples: fixed point byte-exact with the
 // registered kernel, float byte-exact with the nearest-even instantiation.
 #include <gtest/gtest.h>
 
@@ -24,17 +24,42 @@ struct Planar {
     }
 };
 
+using RowFn = void (*)(uint8_t* const*, uint8_t* const*, int32_t, const void*);
+
+// One entry: source planes and bytes per pixel of each, target bytes per
+// pixel of each plane, and the portable references (fixed point half up,
+// float nearest even).
+struct Case {
+    int32_t src, dst, d;
+    int src_planes, src_bytes, dst_planes, dst_bytes;
+    RowFn fix, flt;
+};
+
+template <class Src, class Dst>
+constexpr Case make(int32_t src, int32_t dst, int d, int sp, int sb, int dp, int db) {
+    return {src, dst, d, sp, sb, dp, db, &xyz::rgb_to_xyz_fix<Src, Dst, xyz::half_up>,
+            &xyz::rgb_to_xyz_flt<Src, Dst, xyz::nearest_even>};
+}
+
+const Case kCases[] = {
+    make<px::rgb_r24p, xyz::plxyz8>(QLX_FORMAT_R24P, QLX_FORMAT_PLXYZ8, 8, 3, 1, 3, 1),
+    make<px::rgb_r24p, xyz::xyz8>(QLX_FORMAT_R24P, QLX_FORMAT_XYZ8, 8, 3, 1, 1, 3),
+    make<px::rgb_rnnp, xyz::plxyznn>(QLX_FORMAT_R30P, QLX_FORMAT_PLXYZ10, 10, 3, 2, 3, 2),
+    make<px::rgb_rnnp, xyz::plxyznn>(QLX_FORMAT_R48P, QLX_FORMAT_PLXYZ16, 16, 3, 2, 3, 2),
+    make<px::rgb_bgr3, xyz::xyz8>(QLX_FORMAT_BGR3, QLX_FORMAT_XYZ8, 8, 1, 3, 1, 3),
+    make<px::rgb_bgr3, xyz::plxyz8>(QLX_FORMAT_BGR3, QLX_FORMAT_PLXYZ8, 8, 1, 3, 3, 1),
+    make<px::rgb_rgb3, xyz::plxyz8>(QLX_FORMAT_RGB3, QLX_FORMAT_PLXYZ8, 8, 1, 3, 3, 1),
+    make<px::rgb_bgra, xyz::plxyz8>(QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8, 8, 1, 4, 3, 1),
+    make<px::rgb_bgra, xyz::plxyz8>(QLX_FORMAT_BGR4, QLX_FORMAT_PLXYZ8, 8, 1, 4, 3, 1),
+    make<px::rgb_argb, xyz::plxyz8>(QLX_FORMAT_ARGB, QLX_FORMAT_PLXYZ8, 8, 1, 4, 3, 1),
+    make<px::rgb_r555, xyz::plxyz8>(QLX_FORMAT_R555, QLX_FORMAT_PLXYZ8, 8, 1, 2, 3, 1),
+    make<px::rgb_r565, xyz::plxyz8>(QLX_FORMAT_R565, QLX_FORMAT_PLXYZ8, 8, 1, 2, 3, 1),
+};
+
 TEST(XyzSse, RgbToXyzMatchesThePortableTwin) {
     if (!test::tier_available(test::KernelTier::sse)) GTEST_SKIP() << "no SSE4.1";
-    struct Case {
-        int32_t src, dst, d;
-    };
-    const Case cases[] = {{QLX_FORMAT_R24P, QLX_FORMAT_PLXYZ8, 8},
-                          {QLX_FORMAT_R24P, QLX_FORMAT_XYZ8, 8},
-                          {QLX_FORMAT_R30P, QLX_FORMAT_PLXYZ10, 10},
-                          {QLX_FORMAT_R48P, QLX_FORMAT_PLXYZ16, 16}};
     std::mt19937 rng(11);
-    for (const Case& c : cases)
+    for (const Case& c : kCases)
         for (const bool flt : {false, true})
             for (const float lum : {48.0f, 53.0f}) {
                 XyzStage s(QLX_MODEL_RGB, c.src, QLX_MODEL_XYZ, c.dst, c.d, flt);
@@ -46,40 +71,30 @@ TEST(XyzSse, RgbToXyzMatchesThePortableTwin) {
                 qlx_rgb_to_xyz_blocks(&rec, &fl, &fix);
                 const qlx_kernel_entry_t& e = test::kernel_entry(c.src, c.dst);
                 const qlx_kernel_slot_t& slot = flt ? e.sse_flt : e.sse_fix;
-                ASSERT_EQ(slot.step, flt ? 4 : 8);
-                const int sb = c.d > 8 ? 2 : 1, db = c.dst == QLX_FORMAT_XYZ8 ? 3 : sb;
+                ASSERT_EQ(slot.step, flt ? 4 : 8) << c.src << " -> " << c.dst;
                 const int top = (1 << c.d) - 1;
                 for (const int n : {8, 16, 24, 64, 136, 1920}) {
                     for (int pattern = 0; pattern < 3; ++pattern) {
-                        Planar src(n, sb), got(n, db), want(n, db);
-                        for (int k = 0; k < 3; ++k)
-                            for (int i = 0; i < n; ++i) {
-                                const int v = pattern == 0 ? int(rng() % uint32_t(top + 1)) : pattern == 1 ? top : 0;
-                                src.ptr[k][sb * i] = uint8_t(v);
-                                if (sb == 2) src.ptr[k][2 * i + 1] = uint8_t(v >> 8);
+                        Planar src(n, c.src_bytes), got(n, c.dst_bytes), want(n, c.dst_bytes);
+                        for (int k = 0; k < c.src_planes; ++k)
+                            for (int i = 0; i < n * c.src_bytes; ++i) {
+                                const int v = pattern == 0 ? int(rng()) : pattern == 1 ? 0xFF : 0;
+                                src.ptr[k][i] = uint8_t(v);
                             }
+                        if (c.src_planes == 3 && c.src_bytes == 2)  // samples within the depth
+                            for (int k = 0; k < 3; ++k)
+                                for (int i = 0; i < n; ++i) src.ptr[k][2 * i + 1] &= uint8_t(top >> 8);
                         const void* blk = flt ? static_cast<const void*>(&fl) : static_cast<const void*>(&fix);
                         uint8_t* gd[4] = {got.ptr[0], got.ptr[1], got.ptr[2], nullptr};
-                        uint8_t* wd[4] = {want.ptr[0], want.ptr[1], want.ptr[2], nullptr};
                         const uint8_t* ss[4] = {src.ptr[0], src.ptr[1], src.ptr[2], nullptr};
-                        for (const bool nt : {false, true})
-                            test::call_kernel(nt ? slot.fn_nt : slot.fn, test::resolve_layout({.src = c.src, .dst = c.dst}),
-                                              gd, ss, n, blk);
+                        const test::KernelLayout layout = test::resolve_layout({.src = c.src, .dst = c.dst});
+                        for (const bool nt : {false, true}) test::call_kernel(nt ? slot.fn_nt : slot.fn, layout, gd, ss, n, blk);
+                        uint8_t* wd[4] = {want.ptr[0], want.ptr[1], want.ptr[2], nullptr};
                         uint8_t* sp[4] = {src.ptr[0], src.ptr[1], src.ptr[2], nullptr};
-                        if (c.dst == QLX_FORMAT_XYZ8) {
-                            if (flt) xyz::rgb_to_xyz_flt<px::rgb_r24p, xyz::xyz8, xyz::nearest_even>(wd, sp, n, &rec);
-                            else xyz::rgb_to_xyz_fix<px::rgb_r24p, xyz::xyz8, xyz::half_up>(wd, sp, n, &rec);
-                        } else if (sb == 1) {
-                            if (flt) xyz::rgb_to_xyz_flt<px::rgb_r24p, xyz::plxyz8, xyz::nearest_even>(wd, sp, n, &rec);
-                            else xyz::rgb_to_xyz_fix<px::rgb_r24p, xyz::plxyz8, xyz::half_up>(wd, sp, n, &rec);
-                        } else {
-                            if (flt) xyz::rgb_to_xyz_flt<px::rgb_rnnp, xyz::plxyznn, xyz::nearest_even>(wd, sp, n, &rec);
-                            else xyz::rgb_to_xyz_fix<px::rgb_rnnp, xyz::plxyznn, xyz::half_up>(wd, sp, n, &rec);
-                        }
-                        const int planes = c.dst == QLX_FORMAT_XYZ8 ? 1 : 3;
-                        for (int k = 0; k < planes; ++k)
-                            ASSERT_EQ(std::vector<uint8_t>(got.ptr[k], got.ptr[k] + n * db),
-                                      std::vector<uint8_t>(want.ptr[k], want.ptr[k] + n * db))
+                        (flt ? c.flt : c.fix)(wd, sp, n, &rec);
+                        for (int k = 0; k < c.dst_planes; ++k)
+                            ASSERT_EQ(std::vector<uint8_t>(got.ptr[k], got.ptr[k] + n * c.dst_bytes),
+                                      std::vector<uint8_t>(want.ptr[k], want.ptr[k] + n * c.dst_bytes))
                                 << c.src << " -> " << c.dst << (flt ? " float" : " fixed") << " n " << n << " pattern "
                                 << pattern << " plane " << k;
                     }
