@@ -1,5 +1,6 @@
 #include "colorimetry/color_stage.h"
 #include "colorimetry/yuv_rgb_params.h"
+#include "colorimetry/xyz_writers.h"
 
 #include <cstring>
 
@@ -86,8 +87,8 @@ void qlx_register_color_writers(qlx_color_writer_table_t* table) {
     qlx_register_color_writer(table, QLX_MODEL_RGB, QLX_MODEL_YUV,
                               {1, int32_t(sizeof(qlx_rgb_to_yuv_params_t)), int32_t(sizeof(qlx_rgb_to_yuv_simd_fix_t)),
                                int32_t(sizeof(qlx_rgb_to_yuv_simd_flt_t)), nullptr, qlx_write_rgb_to_yuv_records});
-    // The XYZ writers, with their tables, register here once they exist;
-    // until then those pairs are refused.
+    // RGB and YUV <-> XYZ, with the instance's transfer tables.
+    qlx_register_xyz_color_writers(table);
 }
 
 void qlx_fill_color_conv(qlx_color_conv_t* conv, const qlx_stage_build_ctx_t* ctx) {

@@ -130,6 +130,7 @@ void qlx_xyz_build_pair_b(qlx_xyz_luts_t* luts, int32_t decode_n, int32_t encode
 
 void qlx_xyz_build_pair_a(qlx_xyz_luts_t* luts, float low, float high, float scale, int32_t depth,
                           int32_t companding, float luminance) {
+    if (luts->pair_a_built) return;
     qlx_lut_rgb_encode(luts->rgb_encode, low, high, 65536, companding, scale);
     qlx_lut_xyz_decode(luts->xyz_decode, 1 << depth, luminance);
     luts->pair_a_built = 1;

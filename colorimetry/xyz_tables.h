@@ -65,9 +65,9 @@ int32_t qlx_xyz_encode_entries(int32_t n);
 // decode table itself scaled to 0 .. 65535.  Nothing when already built.
 void qlx_xyz_build_pair_b(qlx_xyz_luts_t* luts, int32_t decode_n, int32_t encode_n, int32_t depth,
                           int32_t companding, float luminance, int32_t use_float);
-// Pair A, built by every XYZ to RGB or YUV record: the 65,536-entry RGB
-// encode table (scale, clamped to [low, high]) and the XYZ decode table of
-// 2^depth entries.
+// Pair A, built once per plan by the first XYZ to RGB or YUV record: the
+// 65,536-entry RGB encode table (scale, clamped to [low, high]) and the XYZ
+// decode table of 2^depth entries.  Nothing when already built.
 void qlx_xyz_build_pair_a(qlx_xyz_luts_t* luts, float low, float high, float scale, int32_t depth,
                           int32_t companding, float luminance);
 

@@ -299,11 +299,14 @@ int32_t qlx_slice_count(const qlx_t* inst, const qlx_frame_s& source, const qlx_
 void qlx_release_instance_plans(qlx_t* inst) {
     if (inst->slice_plans) qlx_release_plans(inst->slice_plans, inst->plans_allocated);
     inst->stage_count = 0;
+    // The next plan builds its XYZ tables anew (their settings may change).
+    qlx_xyz_luts_reset(&inst->stage_resources.xyz_luts);
 }
 
 void qlx_release_instance_resources(qlx_t* inst) {
     free_dispatch_arrays(inst);
     release_private_pool(inst);
+    qlx_xyz_luts_free(&inst->stage_resources.xyz_luts, inst->deallocate, inst->user_data);
 }
 
 int32_t qlx_convert_frame(qlx_t* inst, const qlx_frame_s* target, const qlx_frame_s* source,

@@ -16,6 +16,7 @@
 //   rgb8                8-bit RGB byte orders and planes (with VUYA <-> AYUV)
 //   chroma_interleave   the chroma interleaves with the i107 / i108 steps
 //   matrix              colour-matrix kernels, YUV 4:4:4 <-> RGB
+//   xyz                 CIE XYZ: RGB and YUV 4:4:4 <-> XYZ, XYZ repacking
 //   range, chroma       stages: range and depth, vertical and horizontal chroma
 //   matrix3             stages: the 3 x 3 plane matrix
 //   scale               stages: vertical and horizontal scaling
@@ -35,6 +36,7 @@
     X(rgb8)                    \
     X(chroma_interleave)       \
     X(matrix)                  \
+    X(xyz)                     \
     X(range)                   \
     X(chroma)                  \
     X(matrix3)                 \

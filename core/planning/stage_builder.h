@@ -13,6 +13,7 @@
 
 #include "core/kernel_table/kernel_table.h"
 #include "core/planning/format_desc.h"
+#include "colorimetry/xyz_tables.h"
 #include "core/planning/plan_types.h"
 #include "qlx.h"
 #include "stages/weights.h"
@@ -35,6 +36,7 @@ struct qlx_stage_resources_t {
         bool fma;
         qlx_kernel_entry_t entry_without_avx2;  // what a processor without FMA binds
     } hdr{};
+    qlx_xyz_luts_t xyz_luts;  // the CIE XYZ transfer tables, allocated at the first XYZ stage
 };
 
 // What the slice plan builder takes from the converter instance; the

@@ -1,6 +1,7 @@
 // Portable RGB to YUV 4:4:4 kernels.  Y = Kr'R + Kg'G + Kb'B on the RGB codes
 // themselves (no gain, no offset), U = (B - Y) * Cb scale + offset,
 // V = (R - Y) * Cr scale + offset; each clamped to the record's limits.
+#include "kernels/matrix/matrix_arith.h"
 #include "kernels/matrix/matrix_common.h"
 #include "kernels/matrix/matrix_kernels.h"
 #include "kernels/matrix/pixel_layouts.h"
@@ -12,57 +13,10 @@ using matrix::clamp_i;
 using matrix::round_clamped;
 using params_t = qlx_rgb_to_yuv_params_t;
 
-// A record prepared for the fixed-point loops.  Pre-shift order R, G, B,
-// B - Y, R - Y.  A weight or scale whose pre-shift is negative (negligible)
-// is taken as 0.  Luma products and sums are signed with arithmetic shifts,
-// so a negative weight gives a defined, signed luma.
-struct fixed_weights {
-    int64_t w[5];
-    uint32_t pre[5];
-    int32_t luma_post, chroma_post;
-    int32_t luma_rnd, chroma_rnd;
-    int32_t lo, luma_hi, chroma_hi;
-    explicit fixed_weights(const params_t* p) {
-        const int32_t k[5] = {p->luma_weight_fix[0], p->luma_weight_fix[1], p->luma_weight_fix[2], p->cb_scale_fix,
-                              p->cr_scale_fix};
-        for (int i = 0; i < 5; ++i) {
-            const bool used = p->pre_shift[i] >= 0;
-            w[i] = used ? k[i] : 0;
-            pre[i] = used ? uint32_t(p->pre_shift[i]) & 31 : 0;
-        }
-        luma_post = p->luma_post_shift & 31;
-        chroma_post = p->chroma_post_shift & 31;
-        luma_rnd = p->luma_rounding;
-        chroma_rnd = p->chroma_rounding;
-        lo = p->clamp_min;
-        luma_hi = p->luma_max;
-        chroma_hi = p->chroma_max;
-    }
-};
-
-// 8-bit class: 16-bit lanes, high half of 16 x 16 products (the builder
-// keeps these weights within 16 bits).
-struct fix8 : fixed_weights {
-    int32_t w16[5];
-    explicit fix8(const params_t* p) : fixed_weights(p) {
-        for (int i = 0; i < 5; ++i) w16[i] = int32_t(w[i] < -32768 ? -32768 : (w[i] > 32767 ? 32767 : w[i]));
-    }
-    int32_t luma_term(int32_t c, int i) const {
-        const int32_t x = uint16_t(uint32_t(c) << pre[i]);
-        return int16_t((x * w16[i]) >> 16);
-    }
-    int32_t chroma(int32_t diff, int i) const {
-        const int16_t d = int16_t(uint16_t(uint32_t(diff) << pre[i]));
-        const int16_t q = int16_t((int32_t(d) * w16[i]) >> 16);
-        return int16_t((int32_t(q) + chroma_rnd) >> chroma_post) + 128;
-    }
-    void operator()(int32_t r, int32_t g, int32_t b, int32_t& y, int32_t& u, int32_t& v) const {
-        const int32_t ys = int16_t((luma_term(r, 0) + luma_term(g, 1) + luma_term(b, 2) + luma_rnd) >> luma_post);
-        u = clamp_i(chroma(int16_t(b - ys), 3), lo, chroma_hi);
-        v = clamp_i(chroma(int16_t(r - ys), 4), lo, chroma_hi);
-        y = clamp_i(ys, lo, luma_hi);
-    }
-};
+// The prepared weights and the 8-bit class are shared with the XYZ kernels
+// (matrix_arith.h).
+using fixed_weights = matrix::rgb_yuv_fixed_weights;
+using fix8 = matrix::rgb_yuv_fix8;
 
 // Wide class (9 to 16 bits): 32-bit lanes, high half of 64-bit products.
 struct fix_wide : fixed_weights {

@@ -1,5 +1,6 @@
 // Portable YUV 4:4:4 to RGB kernels.  R = Y + kVR*V', G = Y + kUG*U' + kVG*V',
 // B = Y + kUB*U' with the centred chroma U', V'; luma has gain 1.
+#include "kernels/matrix/matrix_arith.h"
 #include "kernels/matrix/matrix_common.h"
 #include "kernels/matrix/matrix_kernels.h"
 #include "kernels/matrix/pixel_layouts.h"
@@ -11,52 +12,10 @@ using matrix::clamp_i;
 using matrix::round_clamped;
 using params_t = qlx_yuv_to_rgb_params_t;
 
-// Coefficients of one record prepared for the fixed-point loops.  A term
-// whose pre-shift is negative (a negligible coefficient) contributes 0: its
-// coefficient is taken as 0.  Index order is the record's pre-shift order:
-// U for G, U for B, V for G, V for R.
-struct fixed_terms {
-    int64_t k[4];
-    uint32_t pre[4];
-    int32_t post[3];
-    int64_t rnd[3];
-    int32_t lo, hi;
-    explicit fixed_terms(const params_t* p) {
-        const int32_t coef[4] = {p->coef_fix[1], p->coef_fix[3], p->coef_fix[2], p->coef_fix[0]};
-        for (int i = 0; i < 4; ++i) {
-            const bool used = p->pre_shift[i] >= 0;
-            k[i] = used ? coef[i] : 0;
-            pre[i] = used ? uint32_t(p->pre_shift[i]) & 31 : 0;
-        }
-        for (int c = 0; c < 3; ++c) {
-            post[c] = p->post_shift[c] & 31;
-            rnd[c] = p->rounding[c];
-        }
-        lo = p->clamp_min;
-        hi = p->clamp_max;
-    }
-};
-
-// 8-bit sources: 16-bit chroma shifted within 16 bits, high half of the
-// 16 x 16 product (the builder keeps these coefficients within 16 bits).
-struct fix8 : fixed_terms {
-    int32_t k16[4];
-    explicit fix8(const params_t* p) : fixed_terms(p) {
-        for (int i = 0; i < 4; ++i) k16[i] = int32_t(clamp_i(k[i], int64_t(-32768), int64_t(32767)));
-        for (int c = 0; c < 3; ++c) rnd8[c] = int32_t(clamp_i(rnd[c], int64_t(-32768), int64_t(32767)));
-    }
-    int32_t rnd8[3];
-    int32_t term(int32_t x, int i) const {
-        const int16_t s = int16_t(uint16_t(uint32_t(x) << pre[i]));
-        return int16_t((int32_t(s) * k16[i]) >> 16);
-    }
-    void operator()(int32_t y, int32_t uc, int32_t vc, int32_t& r, int32_t& g, int32_t& b) const {
-        const int32_t u = int16_t(uc - 128), v = int16_t(vc - 128);
-        r = clamp_i(((term(v, 3) + rnd8[0]) >> post[0]) + y, lo, hi);
-        g = clamp_i(((term(u, 0) + term(v, 2) + rnd8[1]) >> post[1]) + y, lo, hi);
-        b = clamp_i(((term(u, 1) + rnd8[2]) >> post[2]) + y, lo, hi);
-    }
-};
+// The prepared coefficients and the 8-bit class are shared with the XYZ
+// kernels (matrix_arith.h).
+using fixed_terms = matrix::yuv_rgb_fixed_terms;
+using fix8 = matrix::yuv_rgb_fix8;
 
 // 9- to 16-bit sources: 32-bit chroma shifted within 32 bits, high half of
 // the 64-bit product; the shifted sums are cut to 32 bits before Y is added.

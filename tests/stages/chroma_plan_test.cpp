@@ -108,11 +108,12 @@ std::vector<uint8_t> downsampled_chroma(qlx_stage_resources_t* resources, int32_
 // The converter's resources carry the resampling weight; without them the
 // builder takes the configured filter.
 TEST(ChromaPlans, TheResourcesWeightFilters) {
-    qlx_stage_resources_t mitchell{&qlx_filter_mitchell};
+    qlx_stage_resources_t mitchell{};
+    mitchell.weight = &qlx_filter_mitchell;
     const std::vector<uint8_t> lent = downsampled_chroma(&mitchell, FILTER_CATMULL_ROM);
     EXPECT_EQ(lent, downsampled_chroma(nullptr, FILTER_MITCHELL));
     EXPECT_NE(lent, downsampled_chroma(nullptr, FILTER_CATMULL_ROM));
-    qlx_stage_resources_t none{nullptr};
+    qlx_stage_resources_t none{};
     EXPECT_EQ(downsampled_chroma(&none, FILTER_MITCHELL), downsampled_chroma(nullptr, FILTER_MITCHELL));
 }
 

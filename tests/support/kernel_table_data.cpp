@@ -307,6 +307,7 @@ const char* kt_family(const kt_entry_data& e) {
     if ((src == QLX_FORMAT_Y216 && dst == QLX_FORMAT_Y210) || (src == QLX_FORMAT_P216 && dst == QLX_FORMAT_P210))
         return "copy";
     const int ms = kt_model_of(src), md = kt_model_of(dst);
+    if (ms == 2 && md == 2) return "xyz-repack";
     if (ms == 2 || md == 2) return "xyz";
     if (ms != md) return "colour-matrix";
     return ms == 0 ? "repack-yuv" : "repack-rgb";

@@ -65,7 +65,7 @@ struct kt_slot_expect {
 void kt_expected_slots(const kt_entry_data& e, kt_slot_expect out[KT_SLOT_COUNT]);
 
 // The family whose kernels fill an entry ("copy", "repack-yuv",
-// "repack-rgb", "colour-matrix", "xyz", or a stage family such as
+// "repack-rgb", "colour-matrix", "xyz", "xyz-repack", or a stage family such as
 // "range-depth").
 const char* kt_family(const kt_entry_data& e);
 

@@ -45,6 +45,9 @@ std::vector<const kt_entry_data*> all_entries() {
 // Families whose SIMD kernels have not landed yet: their portable slots must
 // match the list and every SSE and AVX2 slot must still be empty.
 const std::set<std::string> kPortableOnlyFamilies = {};
+// Families whose SIMD kernels are landing entry by entry: an SSE or AVX2
+// slot may still be empty, a filled one must match the list.
+const std::set<std::string> kPartlySimdFamilies = {"xyz"};
 
 // Differences between a table entry and the list, as readable lines.
 // `registered` applies the landing state of the library's families.
@@ -54,6 +57,9 @@ std::vector<std::string> deviations(const qlx_kernel_entry_t& t, const kt_entry_
     kt_expected_slots(e, ex);
     if (registered && kPortableOnlyFamilies.count(kt_family(e)))
         for (int s = 3; s < KT_SLOT_COUNT; ++s) ex[s] = kt_slot_expect{};
+    if (registered && kPartlySimdFamilies.count(kt_family(e)))
+        for (int s = 3; s < KT_SLOT_COUNT; ++s)
+            if (!kt_slot_of(t, s).fn) ex[s] = kt_slot_expect{};
     for (int s = 0; s < KT_SLOT_COUNT; ++s) {
         const qlx_kernel_slot_t& slot = kt_slot_of(t, s);
         const std::string name = kSlotNames[s];
