@@ -16,6 +16,7 @@
 
 #include "qlx.h"
 #include "support/host_fixtures.h"
+#include "support/plane_samples.h"
 
 using namespace qlx_test;
 
@@ -56,33 +57,6 @@ int32_t Convert(GuardedFrame& dst, GuardedFrame& src, const Options& o) {
     return QLX_Transform(q.h, &dst.frame, &src.frame, &c);
 }
 
-// Bytes per sample of the planar formats used here: 2 above 8 bits.
-int SampleBytes(const GuardedFrame& f, int) {
-    qlx_color_space_base_info_s i{};
-    QLX_GetColorSpaceBaseInfo(&i, f.layout.fourcc);
-    return i.bit_depth > 8 ? 2 : 1;
-}
-
-int Get(const GuardedFrame& f, int p, int y, int x) {
-    const uint8_t* r = f.Row(p, y);
-    return SampleBytes(f, p) == 1 ? r[x] : r[2 * x] | (r[2 * x + 1] << 8);
-}
-void Put(GuardedFrame& f, int p, int y, int x, int v) {
-    uint8_t* r = f.Row(p, y);
-    if (SampleBytes(f, p) == 1) {
-        r[x] = uint8_t(v);
-    } else {
-        r[2 * x] = uint8_t(v);
-        r[2 * x + 1] = uint8_t(v >> 8);
-    }
-}
-int Width(const GuardedFrame& f, int p) { return f.RowBytes(p) / SampleBytes(f, p); }
-
-void FillPlane(GuardedFrame& f, int p, const std::function<int(int, int)>& v) {
-    for (int y = 0; y < f.Rows(p); ++y)
-        for (int x = 0; x < Width(f, p); ++x) Put(f, p, y, x, v(x, y));
-}
-
 ::testing::AssertionResult Flat(const GuardedFrame& f, int p, int value) {
     for (int y = 0; y < f.Rows(p); ++y)
         for (int x = 0; x < Width(f, p); ++x)
@@ -99,14 +73,6 @@ bool SamePlanes(const GuardedFrame& a, const GuardedFrame& b) {
     return true;
 }
 
-// A plane as rows of samples.
-using Plane = std::vector<std::vector<int>>;
-Plane Read(const GuardedFrame& f, int p) {
-    Plane m(size_t(f.Rows(p)), std::vector<int>(size_t(Width(f, p))));
-    for (int y = 0; y < f.Rows(p); ++y)
-        for (int x = 0; x < Width(f, p); ++x) m[size_t(y)][size_t(x)] = Get(f, p, y, x);
-    return m;
-}
 
 // A vertical 4-tap (or 3-tap) filter: output row r reads input rows
 // first(r) + k * step for tap k with the taps of phase(r); rows outside the

@@ -15,6 +15,7 @@
 #include "qlx.h"
 #include "support/host_fixtures.h"
 #include "support/recording_callbacks.h"
+#include "support/plane_samples.h"
 #include "support/transform_harness.h"
 #include "tests/stages/overlay_nodes.h"
 
@@ -36,37 +37,7 @@ int32_t Convert(GuardedFrame& dst, GuardedFrame& src, qlx_config_s c) {
     return QLX_Transform(q.h, &dst.frame, &src.frame, &c);
 }
 
-int Depth(const GuardedFrame& f) {
-    qlx_color_space_base_info_s i{};
-    QLX_GetColorSpaceBaseInfo(&i, f.layout.fourcc);
-    return int(i.bit_depth);
-}
-int Bytes(const GuardedFrame& f) { return Depth(f) > 8 ? 2 : 1; }
-int Width(const GuardedFrame& f, int p) { return f.RowBytes(p) / Bytes(f); }
-int Get(const GuardedFrame& f, int p, int y, int x) {
-    const uint8_t* r = f.Row(p, y);
-    return Bytes(f) == 1 ? r[x] : r[2 * x] | (r[2 * x + 1] << 8);
-}
-void Put(GuardedFrame& f, int p, int y, int x, int v) {
-    uint8_t* r = f.Row(p, y);
-    if (Bytes(f) == 1) {
-        r[x] = uint8_t(v);
-    } else {
-        r[2 * x] = uint8_t(v);
-        r[2 * x + 1] = uint8_t(v >> 8);
-    }
-}
-void FillPlane(GuardedFrame& f, int p, const std::function<int(int, int)>& v) {
-    for (int y = 0; y < f.Rows(p); ++y)
-        for (int x = 0; x < Width(f, p); ++x) Put(f, p, y, x, v(x, y));
-}
-using Plane = std::vector<std::vector<int>>;
-Plane Read(const GuardedFrame& f, int p) {
-    Plane m(size_t(f.Rows(p)), std::vector<int>(size_t(Width(f, p))));
-    for (int y = 0; y < f.Rows(p); ++y)
-        for (int x = 0; x < Width(f, p); ++x) m[size_t(y)][size_t(x)] = Get(f, p, y, x);
-    return m;
-}
+int Depth(const GuardedFrame& f) { return SampleDepth(f); }
 bool SameRow(const GuardedFrame& a, int pa, int ya, const GuardedFrame& b, int pb, int yb) {
     return a.RowBytes(pa) == b.RowBytes(pb) && std::memcmp(a.Row(pa, ya), b.Row(pb, yb), size_t(a.RowBytes(pa))) == 0;
 }
