@@ -6,10 +6,11 @@
 // disturbed by other work on the machine), and the outputs are compared
 // sample by sample.  Prints one Markdown table.
 //
-//   qlx_peer_bench [--reps N] [--filter TEXT]
+//   qlx_peer_bench [--reps N] [--filter TEXT] [--tier all|sse|portable]
 //
 // --reps sets the rounds (15); --filter keeps the routes whose route or
-// peer names contain TEXT.  A route is one entry of routes() in
+// peer names contain TEXT; --tier limits qlx's kernels (all: the best the
+// processor has; sse: no AVX2; portable: no SIMD).  A route is one entry of routes() in
 // peer_routes.cpp.
 #include <algorithm>
 #include <chrono>
@@ -104,6 +105,9 @@ Diff compare(const Frame& a, const Frame& b, Compare cmp) {
 
 // One converter handle with its configuration: `threads` 1 is one slice,
 // 0 every usable processor.
+// Configuration flags of every qlx run (the --tier option).
+uint32_t g_tier_flags = 0;
+
 struct QlxRun {
     qlx_handle_t handle = nullptr;
     qlx_config_s config{};
@@ -112,6 +116,7 @@ struct QlxRun {
         handle = QLX_Create(nullptr);
         config.threads_count = threads;
         config.scaling_speed_level = 10;
+        config.flags = g_tier_flags;
         status = QLX_Transform(handle, &dst.frame, &src.frame, &config);
     }
     ~QlxRun() { QLX_Destroy(handle); }
@@ -187,9 +192,10 @@ std::string cpu_model() {
 }
 
 void print(const std::vector<Row>& rows, int reps) {
-    std::printf("qlx against %s on %s: %ux%u frames, fastest of %d runs; qlx on one slice and on all %u threads, "
-                "peers on one thread.\n\n",
-                peer_versions().c_str(), cpu_model().c_str(), unsigned(kW), unsigned(kH), reps,
+    const char* tier = g_tier_flags == 0 ? "every tier" : (g_tier_flags == CONFIG_FLAG_DISABLE_AVX2 ? "SSE" : "portable");
+    std::printf("qlx (%s) against %s on %s: %ux%u frames, fastest of %d runs; qlx on one slice and on all %u "
+                "threads, peers on one thread.\n\n",
+                tier, peer_versions().c_str(), cpu_model().c_str(), unsigned(kW), unsigned(kH), reps,
                 std::max(1u, std::thread::hardware_concurrency()));
     std::printf("| route | peer: function | qlx ms (1 slice) | qlx ms (all threads) | peer ms | qlx 1 slice / peer "
                 "| max diff | mean diff | note |\n");
@@ -225,8 +231,18 @@ int main(int argc, char** argv) {
             reps = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--filter") && i + 1 < argc) {
             filter = argv[++i];
+        } else if (!std::strcmp(argv[i], "--tier") && i + 1 < argc) {
+            const std::string t = argv[++i];
+            if (t == "sse") {
+                g_tier_flags = CONFIG_FLAG_DISABLE_AVX2;
+            } else if (t == "portable") {
+                g_tier_flags = CONFIG_FLAG_DISABLE_AVX2 | CONFIG_FLAG_DISABLE_SSE4;
+            } else if (t != "all") {
+                std::fprintf(stderr, "unknown tier \"%s\" (all, sse, portable)\n", t.c_str());
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "usage: %s [--reps N] [--filter TEXT]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--reps N] [--filter TEXT] [--tier all|sse|portable]\n", argv[0]);
             return 2;
         }
     }
