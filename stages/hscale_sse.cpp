@@ -21,12 +21,18 @@ void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void*
     const __m128i rnd = _mm_unpacklo_epi16(load(b->rounding), _mm_setzero_si128());
     const __m128i sh = load8(&b->shift);
     const __m128i mn = load(b->min8), top = load(b->top8);
+    // Locals: the byte stores may alias the block.
+    const int64_t* const offsets = b->offset_by_position;
+    const int16_t* const coefficients = b->coef_by_position;
+    const int64_t advance = b->cycle_advance;
     int64_t pos = 0;
     for (int32_t n = 0; n < count; n += 8) {
         __m128i s[8];
+        const int64_t* const o = offsets + pos;
+        const int16_t* const c = coefficients + 8 * pos;
         for (int j = 0; j < 8; ++j) {
-            const __m128i x = _mm_cvtepu8_epi16(load8(origin + b->offset_by_position[pos + j]));
-            s[j] = _mm_madd_epi16(x, load(b->coef_by_position + 8 * (pos + j)));
+            const __m128i x = _mm_cvtepu8_epi16(load8(origin + o[j]));
+            s[j] = _mm_madd_epi16(x, load(c + 8 * j));
         }
         const __m128i lo = _mm_sra_epi32(_mm_add_epi32(sum4(s[0], s[1], s[2], s[3]), rnd), sh);
         const __m128i hi = _mm_sra_epi32(_mm_add_epi32(sum4(s[4], s[5], s[6], s[7]), rnd), sh);
@@ -36,7 +42,7 @@ void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void*
         pos += 8;
         if (pos == L) {
             pos = 0;
-            origin += b->cycle_advance;
+            origin += advance;
         }
     }
 }
