@@ -61,8 +61,7 @@ void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void
         } else {
             v = _mm256_sra_epi32(_mm256_add_epi32(sa, rnd), sh);
         }
-        v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
-        __m128i r = _mm256_castsi256_si128(v);
+        __m128i r = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
         r = _mm_min_epu16(_mm_max_epu16(r, mn), mx);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(n)), r);
         pos += 8;
