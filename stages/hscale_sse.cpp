@@ -15,30 +15,19 @@ inline __m128i sum4(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm_hadd_epi32(_mm_hadd_epi32(a, b), _mm_hadd_epi32(c, d));
 }
 
-void filter_8bit_wide(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
-    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+// The 8-bit filter loop: `sums(origin, offsets, pos)` gives the shifted
+// sums of the 8 positions from pos on as signed 16-bit lanes, which the
+// byte pack saturates before the clamp.
+template <typename Sums>
+void filter_8bit_loop(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b, Sums sums) {
     const int64_t L = b->positions;
-    // Sums in 32-bit lanes: a phase's positive taps can sum past 128, so a
-    // sum plus rounding may leave the signed 16-bit range.
-    const __m128i rnd = _mm_unpacklo_epi16(load(b->rounding), _mm_setzero_si128());
-    const __m128i sh = load8(&b->shift);
     const __m128i mn = load(b->min8), top = load(b->top8);
     // Locals: the byte stores may alias the block.
     const int64_t* const offsets = b->offset_by_position;
-    const int16_t* const coefficients = b->coef_by_position;
     const int64_t advance = b->cycle_advance;
     int64_t pos = 0;
     for (int32_t n = 0; n < count; n += 8) {
-        __m128i s[8];
-        const int64_t* const o = offsets + pos;
-        const int16_t* const c = coefficients + 8 * pos;
-        for (int j = 0; j < 8; ++j) {
-            const __m128i x = _mm_cvtepu8_epi16(load8(origin + o[j]));
-            s[j] = _mm_madd_epi16(x, load(c + 8 * j));
-        }
-        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(sum4(s[0], s[1], s[2], s[3]), rnd), sh);
-        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(sum4(s[4], s[5], s[6], s[7]), rnd), sh);
-        __m128i v = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+        __m128i v = _mm_packus_epi16(sums(origin, offsets + pos, pos), _mm_setzero_si128());
         v = _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(v, mn), top), top);
         store8(dst + n, v);
         pos += 8;
@@ -47,6 +36,26 @@ void filter_8bit_wide(uint8_t* dst, const uint8_t* origin, int32_t count, const 
             origin += advance;
         }
     }
+}
+
+void filter_8bit_wide(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
+    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+    // Sums in 32-bit lanes: a phase's positive taps can sum past 128, so a
+    // sum plus rounding may leave the signed 16-bit range.
+    const __m128i rnd = _mm_unpacklo_epi16(load(b->rounding), _mm_setzero_si128());
+    const __m128i sh = load8(&b->shift);
+    const int16_t* const coefficients = b->coef_by_position;
+    filter_8bit_loop(dst, origin, count, b, [&](const uint8_t* at, const int64_t* o, int64_t pos) {
+        const int16_t* const c = coefficients + 8 * pos;
+        __m128i s[8];
+        for (int j = 0; j < 8; ++j) {
+            const __m128i x = _mm_cvtepu8_epi16(load8(at + o[j]));
+            s[j] = _mm_madd_epi16(x, load(c + 8 * j));
+        }
+        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(sum4(s[0], s[1], s[2], s[3]), rnd), sh);
+        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(sum4(s[4], s[5], s[6], s[7]), rnd), sh);
+        return _mm_packs_epi32(lo, hi);
+    });
 }
 
 // Narrow sums for short position cycles: when every tap fits a signed
@@ -78,32 +87,18 @@ bool narrow_taps(const qlx_hscale_block_t* b, int8_t* taps) {
 
 void filter_8bit_narrow(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b,
                         const int8_t* taps) {
-    const int64_t L = b->positions;
     const __m128i rnd = load(b->rounding);
     const __m128i sh = load8(&b->shift);
-    const __m128i mn = load(b->min8), top = load(b->top8);
-    const int64_t* const offsets = b->offset_by_position;
-    const int64_t advance = b->cycle_advance;
-    int64_t pos = 0;
-    for (int32_t n = 0; n < count; n += 8) {
-        const int64_t* const o = offsets + pos;
+    filter_8bit_loop(dst, origin, count, b, [&](const uint8_t* at, const int64_t* o, int64_t pos) {
         const int8_t* const k = taps + 8 * pos;
         __m128i m[4];
         for (int j = 0; j < 4; ++j) {
-            const __m128i x = _mm_unpacklo_epi64(load8(origin + o[2 * j]), load8(origin + o[2 * j + 1]));
+            const __m128i x = _mm_unpacklo_epi64(load8(at + o[2 * j]), load8(at + o[2 * j + 1]));
             m[j] = _mm_maddubs_epi16(x, load(k + 16 * j));
         }
         const __m128i h = _mm_hadd_epi16(_mm_hadd_epi16(m[0], m[1]), _mm_hadd_epi16(m[2], m[3]));
-        __m128i v = _mm_sra_epi16(_mm_add_epi16(h, rnd), sh);
-        v = _mm_packus_epi16(v, v);
-        v = _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(v, mn), top), top);
-        store8(dst + n, v);
-        pos += 8;
-        if (pos == L) {
-            pos = 0;
-            origin += advance;
-        }
-    }
+        return _mm_sra_epi16(_mm_add_epi16(h, rnd), sh);
+    });
 }
 
 void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
