@@ -8,6 +8,14 @@
 namespace qlx::avx2 {
 namespace {
 
+// Lane j of each 128-bit half: the sum of that half of r[j] (a transpose
+// and add, cheaper than horizontal adds).
+inline __m256i sum4(const __m256i* r) {
+    const __m256i t0 = _mm256_add_epi32(_mm256_unpacklo_epi32(r[0], r[1]), _mm256_unpackhi_epi32(r[0], r[1]));
+    const __m256i t1 = _mm256_add_epi32(_mm256_unpacklo_epi32(r[2], r[3]), _mm256_unpackhi_epi32(r[2], r[3]));
+    return _mm256_add_epi32(_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1));
+}
+
 template <int Split>
 void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
     const auto* b = static_cast<const qlx_hscale_block_t*>(record);
@@ -22,16 +30,20 @@ void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void
     const __m256i unit = _mm256_set1_epi16(int16_t(1 << k));
     const __m128i mn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->min16));
     const __m128i mx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->max_lanes));
+    // Locals: the stores may alias the block.
+    const int64_t* const index = b->index_by_position;
+    const int16_t* const coefficients = b->coef_interleaved;
+    const int64_t advance = b->cycle_advance_samples;
     int64_t pos = 0;
     for (int32_t n = 0; n < count; n += 8) {
         __m256i a[4], l[4];
+        const int64_t* const at = index + pos;
+        const int16_t* const cp = coefficients + 8 * pos;
         for (int m = 0; m < 4; ++m) {
-            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + b->index_by_position[pos + m]));
-            const __m128i x1 =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + b->index_by_position[pos + m + 4]));
+            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at[m]));
+            const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at[m + 4]));
             const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
-            const __m256i c =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->coef_interleaved + 8 * (pos + 2 * m)));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp + 16 * m));
             if constexpr (Split) {
                 const __m256i h = _mm256_srl_epi16(x, shk);
                 a[m] = _mm256_madd_epi16(h, c);
@@ -41,22 +53,21 @@ void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void
             }
         }
         // Lane 0: positions 0..3, lane 1: positions 4..7.
-        const __m256i sa = _mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3]));
+        const __m256i sa = sum4(a);
         __m256i v;
         if constexpr (Split) {
-            const __m256i sl = _mm256_hadd_epi32(_mm256_hadd_epi32(l[0], l[1]), _mm256_hadd_epi32(l[2], l[3]));
+            const __m256i sl = sum4(l);
             v = _mm256_sra_epi32(_mm256_add_epi32(sa, _mm256_sra_epi32(_mm256_add_epi32(sl, rnd), shk)), sh);
         } else {
             v = _mm256_sra_epi32(_mm256_add_epi32(sa, rnd), sh);
         }
-        v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
-        __m128i r = _mm256_castsi256_si128(v);
+        __m128i r = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
         r = _mm_min_epu16(_mm_max_epu16(r, mn), mx);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(n)), r);
         pos += 8;
         if (pos == L) {
             pos = 0;
-            src += b->cycle_advance_samples;
+            src += advance;
         }
     }
 }

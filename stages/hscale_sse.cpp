@@ -2,6 +2,8 @@
 // SIMD block's position tables, the ends through the portable filter.
 // 8 outputs per step at 8 bits, 4 above (full 16-bit samples split as
 // x >> 1 and x & 1, combined exactly).
+#include <cstring>
+
 #include "kernels/simd/simd_sse.h"
 #include "stages/hscale.h"
 
@@ -13,32 +15,97 @@ inline __m128i sum4(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm_hadd_epi32(_mm_hadd_epi32(a, b), _mm_hadd_epi32(c, d));
 }
 
-void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
-    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+// The 8-bit filter loop: `sums(origin, offsets, pos)` gives the shifted
+// sums of the 8 positions from pos on as signed 16-bit lanes, which the
+// byte pack saturates before the clamp.
+template <typename Sums>
+void filter_8bit_loop(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b, Sums sums) {
     const int64_t L = b->positions;
-    // Sums in 32-bit lanes: a phase's positive taps can sum past 128, so a
-    // sum plus rounding may leave the signed 16-bit range.
-    const __m128i rnd = _mm_unpacklo_epi16(load(b->rounding), _mm_setzero_si128());
-    const __m128i sh = load8(&b->shift);
     const __m128i mn = load(b->min8), top = load(b->top8);
+    // Locals: the byte stores may alias the block.
+    const int64_t* const offsets = b->offset_by_position;
+    const int64_t advance = b->cycle_advance;
     int64_t pos = 0;
     for (int32_t n = 0; n < count; n += 8) {
-        __m128i s[8];
-        for (int j = 0; j < 8; ++j) {
-            const __m128i x = _mm_cvtepu8_epi16(load8(origin + b->offset_by_position[pos + j]));
-            s[j] = _mm_madd_epi16(x, load(b->coef_by_position + 8 * (pos + j)));
-        }
-        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(sum4(s[0], s[1], s[2], s[3]), rnd), sh);
-        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(sum4(s[4], s[5], s[6], s[7]), rnd), sh);
-        __m128i v = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
+        __m128i v = _mm_packus_epi16(sums(origin, offsets + pos, pos), _mm_setzero_si128());
         v = _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(v, mn), top), top);
         store8(dst + n, v);
         pos += 8;
         if (pos == L) {
             pos = 0;
-            origin += b->cycle_advance;
+            origin += advance;
         }
     }
+}
+
+void filter_8bit_wide(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
+    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+    // Sums in 32-bit lanes: a phase's positive taps can sum past 128, so a
+    // sum plus rounding may leave the signed 16-bit range.
+    const __m128i rnd = _mm_unpacklo_epi16(load(b->rounding), _mm_setzero_si128());
+    const __m128i sh = load8(&b->shift);
+    const int16_t* const coefficients = b->coef_by_position;
+    filter_8bit_loop(dst, origin, count, b, [&](const uint8_t* at, const int64_t* o, int64_t pos) {
+        const int16_t* const c = coefficients + 8 * pos;
+        __m128i s[8];
+        for (int j = 0; j < 8; ++j) {
+            const __m128i x = _mm_cvtepu8_epi16(load8(at + o[j]));
+            s[j] = _mm_madd_epi16(x, load(c + 8 * j));
+        }
+        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(sum4(s[0], s[1], s[2], s[3]), rnd), sh);
+        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(sum4(s[4], s[5], s[6], s[7]), rnd), sh);
+        return _mm_packs_epi32(lo, hi);
+    });
+}
+
+// Narrow sums for short position cycles: when every tap fits a signed
+// byte and 255 times each position's positive (negative) taps plus the
+// rounding stays inside int16, every exact sum fits a 16-bit lane.  Two
+// positions' samples share a register, multiplied-and-added with their
+// signed-byte taps (no pair can saturate) and summed in 16 bits; the value
+// is the wide path's.
+constexpr int64_t kNarrowPositions = 64;
+
+bool narrow_taps(const qlx_hscale_block_t* b, int8_t* taps) {
+    const int64_t L = b->positions;
+    int16_t rounding;
+    std::memcpy(&rounding, b->rounding, sizeof rounding);
+    if (L < 1 || L > kNarrowPositions || b->shift < 0 || b->shift > 15 || rounding < 0) return false;
+    for (int64_t i = 0; i < 8 * L; i += 8) {
+        int32_t pos = 0, neg = 0;
+        for (int t = 0; t < 8; ++t) {
+            const int32_t v = b->coef_by_position[i + t];
+            if (v < -128 || v > 127) return false;
+            if (v > 0) pos += v;
+            else neg -= v;
+            taps[i + t] = int8_t(v);
+        }
+        if (255 * pos + int32_t(rounding) > 32767 || 255 * neg > 32768) return false;
+    }
+    return true;
+}
+
+void filter_8bit_narrow(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b,
+                        const int8_t* taps) {
+    const __m128i rnd = load(b->rounding);
+    const __m128i sh = load8(&b->shift);
+    filter_8bit_loop(dst, origin, count, b, [&](const uint8_t* at, const int64_t* o, int64_t pos) {
+        const int8_t* const k = taps + 8 * pos;
+        __m128i m[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m128i x = _mm_unpacklo_epi64(load8(at + o[2 * j]), load8(at + o[2 * j + 1]));
+            m[j] = _mm_maddubs_epi16(x, load(k + 16 * j));
+        }
+        const __m128i h = _mm_hadd_epi16(_mm_hadd_epi16(m[0], m[1]), _mm_hadd_epi16(m[2], m[3]));
+        return _mm_sra_epi16(_mm_add_epi16(h, rnd), sh);
+    });
+}
+
+void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
+    const auto* b = static_cast<const qlx_hscale_block_t*>(record);
+    alignas(16) int8_t taps[8 * kNarrowPositions];
+    if (narrow_taps(b, taps)) filter_8bit_narrow(dst, origin, count, b, taps);
+    else filter_8bit_wide(dst, origin, count, record);
 }
 
 // Split 0: samples of at most 15 bits; 1: full 16-bit samples as

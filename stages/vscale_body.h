@@ -46,11 +46,14 @@ void vscale_16bit(uint8_t* const* dst, const uint8_t* const* src, int32_t n, con
     [[maybe_unused]] const __m128i sh_low = _mm_cvtsi32_si128(k);
     [[maybe_unused]] const vec unit = set16(int16_t(1 << k));
     const vec mn = load(b->min16), mx = load(b->max16);
-    uint8_t* d = dst[0];
+    uint8_t* const d = dst[0];
+    // Locals: the stores may alias the row list.
+    const uint8_t* row[8];
+    for (int t = 0; t < 8; ++t) row[t] = src[t];
     for (int32_t x = 0; x < n; x += kRegisterBytes / 2) {
         const ptrdiff_t o = ptrdiff_t(x) * 2;
         vec r[8];
-        for (int t = 0; t < 8; ++t) r[t] = load(src[t] + o);
+        for (int t = 0; t < 8; ++t) r[t] = load(row[t] + o);
         vec lo, hi;
         if constexpr (Split == 0) {
             lo = sra32(add32(pair_sum<false>(r, pairs), rnd), sh);
