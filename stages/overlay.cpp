@@ -1,6 +1,5 @@
 #include "stages/overlay.h"
 
-#include <array>
 #include <cstring>
 #include <initializer_list>
 
@@ -34,24 +33,32 @@ void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up
     }
 }
 
-// The 8-bit logo blend of every picture value l (high byte) over every
-// background b (low byte); l = 0 leaves b.  The sum never exceeds 255,
-// since l^3 / 65025 <= l.
-const uint8_t* logo_blend_8bit() {
-    static const std::array<uint8_t, 65536> table = [] {
-        std::array<uint8_t, 65536> t{};
-        for (uint32_t l = 0; l < 256; ++l)
-            for (uint32_t b = 0; b < 256; ++b)
-                t[l << 8 | b] = uint8_t(l ? (l * l * l) / 65025u + ((255u - l) * b) / 255u : b);
-        return t;
-    }();
-    return table.data();
+// The 8-bit logo blend of picture value l over background b in 16-bit
+// arithmetic, exact for every pair: l^3 / 65025 as (l^2 x (257 l + 1)) >> 16
+// divided by 255, and (255 - l) b / 255, each division by 255 of an x up to
+// 65025 as (x + 1 + (x >> 8)) >> 8.  257 l + 1 wraps at l = 255, whose blend
+// is 255 for every b; l = 0 leaves b.
+inline uint8_t logo_blend_8bit(uint16_t l, uint16_t b) {
+    const uint16_t s = uint16_t(l * l);
+    const uint16_t k = uint16_t(l * 257u + 1u);
+    const uint16_t t = uint16_t((uint32_t(s) * k) >> 16);
+    const uint16_t cube = uint16_t((t + 1u + (t >> 8)) >> 8);
+    const uint16_t m = uint16_t((255u - l) * b);
+    const uint16_t rest = uint16_t((m + 1u + (m >> 8)) >> 8);
+    const uint8_t v = uint8_t(l == 255 ? 255 : cube + rest);
+    return l != 0 ? v : uint8_t(b);
+}
+
+// Luma at full resolution reads the picture row contiguously, which the
+// compiler turns into 16-bit vector lanes.
+void paint_logo_8bit_dense(uint8_t* __restrict d, const uint8_t* __restrict pic, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) d[i] = logo_blend_8bit(pic[i], d[i]);
 }
 
 template <>
 void paint<uint8_t, kPaintLogo>(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t, int32_t) {
-    const uint8_t* t = logo_blend_8bit();
-    for (int32_t i = 0; i < count; ++i) d[i] = t[uint32_t(pic[ptrdiff_t(i) * hf]) << 8 | d[i]];
+    if (hf == 1) return paint_logo_8bit_dense(d, pic, count);
+    for (int32_t i = 0; i < count; ++i) d[i] = logo_blend_8bit(pic[ptrdiff_t(i) * hf], d[i]);
 }
 
 template <typename T>
