@@ -12,27 +12,6 @@ namespace {
 
 enum PaintKind { kPaintLogo, kPaintOsd, kPaintChroma, kPaintAlpha };
 
-// Samples d[0 .. count) under picture samples pic[0], pic[hf], ... of one
-// overlay; written without branches on the samples so that the compiler
-// can vectorise it.
-template <typename T, int Kind>
-void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up, int32_t mid) {
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t l = pic[ptrdiff_t(i) * hf];
-        const uint32_t b = load_sample<T>(d, i);
-        uint32_t v;
-        if constexpr (Kind == kPaintAlpha)
-            v = (l << up) > b ? (l << up) : b;
-        else if constexpr (Kind == kPaintChroma)
-            v = uint32_t(mid);
-        else if constexpr (Kind == kPaintLogo)
-            v = (((l * l * l) / 65025u) << up) + ((255u - l) * b) / 255u;
-        else
-            v = l << up;
-        store_sample<T>(d, i, T(l != 0 ? v : b));
-    }
-}
-
 // The 8-bit logo blend of picture value l over background b in 16-bit
 // arithmetic, exact for every pair: l^3 / 65025 as (l^2 x (257 l + 1)) >> 16
 // divided by 255, and (255 - l) b / 255, each division by 255 of an x up to
@@ -49,16 +28,43 @@ inline uint8_t logo_blend_8bit(uint16_t l, uint16_t b) {
     return l != 0 ? v : uint8_t(b);
 }
 
-// Luma at full resolution reads the picture row contiguously, which the
-// compiler turns into 16-bit vector lanes.
-void paint_logo_8bit_dense(uint8_t* __restrict d, const uint8_t* __restrict pic, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) d[i] = logo_blend_8bit(pic[i], d[i]);
+// Samples d[0 .. count) under picture samples pic[0], pic[hf], ... of one
+// overlay; written without branches on the samples so that the compiler
+// can vectorise it.  `Step` is hf when it is known here (1 or 2), else 0.
+template <typename T, int Kind, int Step>
+void paint_step(uint8_t* __restrict d, const uint8_t* __restrict pic, int32_t hf, int32_t count, int32_t up,
+                int32_t mid) {
+    const ptrdiff_t step = Step ? Step : hf;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t l = pic[ptrdiff_t(i) * step];
+        const uint32_t b = load_sample<T>(d, i);
+        if constexpr (Kind == kPaintLogo && sizeof(T) == 1) {
+            d[i] = logo_blend_8bit(uint16_t(l), uint16_t(b));
+            continue;
+        }
+        uint32_t v;
+        if constexpr (Kind == kPaintAlpha)
+            v = (l << up) > b ? (l << up) : b;
+        else if constexpr (Kind == kPaintChroma)
+            v = uint32_t(mid);
+        else if constexpr (Kind == kPaintLogo)
+            v = (((l * l * l) / 65025u) << up) + ((255u - l) * b) / 255u;
+        else
+            v = l << up;
+        store_sample<T>(d, i, T(l != 0 ? v : b));
+    }
 }
 
-template <>
-void paint<uint8_t, kPaintLogo>(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t, int32_t) {
-    if (hf == 1) return paint_logo_8bit_dense(d, pic, count);
-    for (int32_t i = 0; i < count; ++i) d[i] = logo_blend_8bit(pic[ptrdiff_t(i) * hf], d[i]);
+// Full-resolution planes (hf 1) and halved chroma (hf 2) get loops with a
+// fixed picture step.
+template <typename T, int Kind>
+void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up, int32_t mid) {
+    if (hf == 1)
+        paint_step<T, Kind, 1>(d, pic, hf, count, up, mid);
+    else if (hf == 2)
+        paint_step<T, Kind, 2>(d, pic, hf, count, up, mid);
+    else
+        paint_step<T, Kind, 0>(d, pic, hf, count, up, mid);
 }
 
 template <typename T>
