@@ -24,43 +24,44 @@ inline vec load4_samples(const uint8_t* row, int32_t k) {
 
 // Column sums of the three rows at positions p .. p + 15 in 16-bit lanes
 // (low and high eight), and the centre row's samples there.
-inline void column_sums(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, ptrdiff_t p, vec z, vec v[2],
-                        vec c[2]) {
-    const vec a = load16(r0 + p), m = load16(r1 + p), e = load16(r2 + p);
-    c[0] = unpacklo8(m, z);
-    c[1] = unpackhi8(m, z);
-    v[0] = add16(add16(unpacklo8(a, z), c[0]), unpacklo8(e, z));
-    v[1] = add16(add16(unpackhi8(a, z), c[1]), unpackhi8(e, z));
+inline void column_sums(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, ptrdiff_t p, vec v[2], vec c[2]) {
+    // Eight samples widened straight from memory per half.
+    c[0] = widen_u8(load8(r1 + p));
+    c[1] = widen_u8(load8(r1 + p + 8));
+    v[0] = add16(add16(widen_u8(load8(r0 + p)), c[0]), widen_u8(load8(r2 + p)));
+    v[1] = add16(add16(widen_u8(load8(r0 + p + 8)), c[1]), widen_u8(load8(r2 + p + 8)));
 }
 
 // Sixteen 8-bit outputs at once in 16-bit lanes.  The column sums V of each
 // block of sixteen are formed once and carried to the next block; the
 // neighbours V(k - 1) and V(k + 16) come from the blocks beside it (from
 // positions -1 and k + 1 at the row's ends, which the caller lets us read).
-// |d| = |8c - (S - c)| <= 2040, so (d x 8) x (g x 32) is exact in 32 bits,
-// and its high half is floor(d x g / 256), the arithmetic shift by 8.  At
-// depth 8 the unsigned-saturating pack is the clamp itself.  Returns the
+// |d| = |8c - (S - c)| <= 2040, so d x (g x 256) is exact in 32 bits for
+// gains of -128 .. 127 (every configured one), and its high half is
+// floor(d x g / 256), the arithmetic shift by 8; larger gains use
+// (d x 8) x (g x 32).  At depth 8 the unsigned-saturating pack is the clamp
+// itself.  Returns the
 // first position it did not reach.
-template <bool Clamp>
+template <bool Clamp, bool SmallGain>
 int32_t sharpen16_u8(uint8_t* d, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, int32_t n,
                      const qlx_sharpen_simd_t* b) {
     if (n < 16) return 0;
-    const vec g32 = set16(int16_t(b->gain[0] * 32));
+    const vec g = set16(int16_t(b->gain[0] * (SmallGain ? 256 : 32)));
     const vec bias = load16(b->bias);
     const vec z = zero();
     vec cur[2], cc[2], t[2], tc[2];
-    column_sums(r0, r1, r2, -1, z, t, tc);
+    column_sums(r0, r1, r2, -1, t, tc);
     vec prev = alignr<2>(t[0], z);  // lane 7: V(-1)
-    column_sums(r0, r1, r2, 0, z, cur, cc);
+    column_sums(r0, r1, r2, 0, cur, cc);
     int32_t k = 0;
     for (; k + 16 <= n; k += 16) {
         vec nxt[2] = {cur[0], cur[1]}, nc[2] = {cc[0], cc[1]};
         vec next;  // lane 0: V(k + 16)
         if (k + 32 <= n) {
-            column_sums(r0, r1, r2, k + 16, z, nxt, nc);
+            column_sums(r0, r1, r2, k + 16, nxt, nc);
             next = nxt[0];
         } else {
-            column_sums(r0, r1, r2, k + 1, z, t, tc);
+            column_sums(r0, r1, r2, k + 1, t, tc);
             next = alignr<14>(z, t[1]);
         }
         // V one lane to the left and one to the right of each output.
@@ -69,7 +70,7 @@ int32_t sharpen16_u8(uint8_t* d, const uint8_t* r0, const uint8_t* r1, const uin
         vec half[2];
         for (int h = 0; h < 2; ++h) {
             const vec dd = sub16(add16(slli16<3>(cc[h]), cc[h]), add16(add16(vl[h], cur[h]), vr[h]));
-            const vec y = add16(cc[h], mulhi_i16(slli16<3>(dd), g32));
+            const vec y = add16(cc[h], mulhi_i16(SmallGain ? dd : slli16<3>(dd), g));
             half[h] = Clamp ? subs_u16(adds_u16(max_i16(y, z), bias), bias) : y;
         }
         store16(d + k, packus16(half[0], half[1]));
@@ -91,8 +92,15 @@ void sharpen3x3(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
     int32_t k = 0;
     if constexpr (Bytes == 1) {
         // Depth 8 has the bias -256.
-        k = b->bias[0] == int16_t(-256) ? sharpen16_u8<false>(dst[0], src[0], src[1], src[2], n, b)
-                                        : sharpen16_u8<true>(dst[0], src[0], src[1], src[2], n, b);
+        const bool depth8 = b->bias[0] == int16_t(-256);
+        const bool small = b->gain[0] >= -128 && b->gain[0] <= 127;
+        const uint8_t *r0 = src[0], *r1 = src[1], *r2 = src[2];
+        if (depth8 && small)
+            k = sharpen16_u8<false, true>(dst[0], r0, r1, r2, n, b);
+        else if (small)
+            k = sharpen16_u8<true, true>(dst[0], r0, r1, r2, n, b);
+        else
+            k = sharpen16_u8<true, false>(dst[0], r0, r1, r2, n, b);
     }
     for (; k + 4 <= n; k += 4) {
         vec s = zero();
