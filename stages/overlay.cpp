@@ -13,19 +13,16 @@ namespace {
 enum PaintKind { kPaintLogo, kPaintOsd, kPaintChroma, kPaintAlpha };
 
 // The 8-bit logo blend of picture value l over background b in 16-bit
-// arithmetic, exact for every pair: l^3 / 65025 as (l^2 x (257 l + 1)) >> 16
-// divided by 255, and (255 - l) b / 255, each division by 255 of an x up to
-// 65025 as (x + 1 + (x >> 8)) >> 8.  257 l + 1 wraps at l = 255, whose blend
-// is 255 for every b; l = 0 leaves b.
+// arithmetic, exact for every pair: l^3 / 65025 as t = (l^2 x 257 l) >> 16
+// then (t + 2 + (t >> 8)) >> 8, and (255 - l) b / 255 as
+// (x + 1 + (x >> 8)) >> 8 of x = (255 - l) b.  l = 0 leaves b.
 inline uint8_t logo_blend_8bit(uint16_t l, uint16_t b) {
     const uint16_t s = uint16_t(l * l);
-    const uint16_t k = uint16_t(l * 257u + 1u);
-    const uint16_t t = uint16_t((uint32_t(s) * k) >> 16);
-    const uint16_t cube = uint16_t((t + 1u + (t >> 8)) >> 8);
+    const uint16_t t = uint16_t((uint32_t(s) * uint16_t(l * 257u)) >> 16);
+    const uint16_t cube = uint16_t((t + 2u + (t >> 8)) >> 8);
     const uint16_t m = uint16_t((255u - l) * b);
     const uint16_t rest = uint16_t((m + 1u + (m >> 8)) >> 8);
-    const uint8_t v = uint8_t(l == 255 ? 255 : cube + rest);
-    return l != 0 ? v : uint8_t(b);
+    return l != 0 ? uint8_t(cube + rest) : uint8_t(b);
 }
 
 // Samples d[0 .. count) under picture samples pic[0], pic[hf], ... of one
