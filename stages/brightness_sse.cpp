@@ -1,7 +1,7 @@
-// SSE kernels of the brightness stage.  8 bits (SSE2): widen to 16-bit
-// lanes, add the offset, pack with unsigned saturation.  16 bits (SSE4.1):
-// widen to 32-bit lanes, add, pack with unsigned saturation, then clamp at
-// 2^depth - 1 by a saturating add and subtract of the bias.  Both write
+// SSE kernels of the brightness stage: the offset as a saturating add of
+// its positive part and a saturating subtract of its negative part (one of
+// them 0), which is the sum clamped to the lane's range; 16 bits then clamp
+// at 2^depth - 1 by a saturating add and subtract of the bias.  Both write
 // whole registers while they can, then 8 bytes per step, with ordinary
 // stores, so the two members of each pair are the same code.
 #include "kernels/simd/simd_sse.h"
@@ -17,30 +17,25 @@ void brightness(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
     uint8_t* d = dst[0];
     if constexpr (Bytes == 1) {
         // The offset always fits a byte: its low byte, sign-extended.
-        const vec off = set16(int16_t(int8_t(p->offset & 0xff)));
-        const vec z = zero();
+        const int32_t o = int8_t(p->offset & 0xff);
+        const vec up = set16(int16_t((o > 0 ? o : 0) * 0x0101));
+        const vec down = set16(int16_t((o < 0 ? -o : 0) * 0x0101));
         int32_t x = 0;
-        for (; x + 16 <= n; x += 16) {
-            const vec v = load16(s + x);
-            store16(d + x, packus16(add16(unpacklo8(v, z), off), add16(unpackhi8(v, z), off)));
-        }
-        for (; x + 8 <= n; x += 8) {
-            const vec v = add16(widen_u8(load8(s + x)), off);
-            store8(d + x, packus16(v, v));
-        }
+        for (; x + 16 <= n; x += 16) store16(d + x, subs_u8(adds_u8(load16(s + x), up), down));
+        for (; x + 8 <= n; x += 8) store8(d + x, subs_u8(adds_u8(load8(s + x), up), down));
     } else {
-        const vec off = set32(p->offset);
+        const int32_t o = p->offset;
+        const vec up = set16(int16_t(uint16_t(o > 0 ? o : 0)));
+        const vec down = set16(int16_t(uint16_t(o < 0 ? -o : 0)));
         const vec bias = set16(int16_t(p->limit));
-        const vec z = zero();
         int32_t x = 0;
         for (; x + 8 <= n; x += 8) {
-            const vec v = load16(s + 2 * x);
-            const vec w = packus32(add32(unpacklo16(v, z), off), add32(unpackhi16(v, z), off));
+            const vec w = subs_u16(adds_u16(load16(s + 2 * x), up), down);
             store16(d + 2 * x, subs_u16(adds_u16(w, bias), bias));
         }
         for (; x + 4 <= n; x += 4) {
-            const vec v = add32(widen_u16_32(load8(s + 2 * x)), off);
-            store8(d + 2 * x, subs_u16(adds_u16(packus32(v, v), bias), bias));
+            const vec w = subs_u16(adds_u16(load8(s + 2 * x), up), down);
+            store8(d + 2 * x, subs_u16(adds_u16(w, bias), bias));
         }
     }
 }

@@ -1,6 +1,5 @@
 #include "stages/overlay.h"
 
-#include <array>
 #include <cstring>
 #include <initializer_list>
 
@@ -13,14 +12,33 @@ namespace {
 
 enum PaintKind { kPaintLogo, kPaintOsd, kPaintChroma, kPaintAlpha };
 
+// The 8-bit logo blend of picture value l over background b in 16-bit
+// arithmetic, exact for every pair: l^3 / 65025 as t = (l^2 x 257 l) >> 16
+// then (t + 2 + (t >> 8)) >> 8, and (255 - l) b / 255 as
+// (x + 1 + (x >> 8)) >> 8 of x = (255 - l) b.  l = 0 leaves b.
+inline uint8_t logo_blend_8bit(uint16_t l, uint16_t b) {
+    const uint16_t s = uint16_t(l * l);
+    const uint16_t t = uint16_t((uint32_t(s) * uint16_t(l * 257u)) >> 16);
+    const uint16_t cube = uint16_t((t + 2u + (t >> 8)) >> 8);
+    const uint16_t m = uint16_t((255u - l) * b);
+    const uint16_t rest = uint16_t((m + 1u + (m >> 8)) >> 8);
+    return l != 0 ? uint8_t(cube + rest) : uint8_t(b);
+}
+
 // Samples d[0 .. count) under picture samples pic[0], pic[hf], ... of one
 // overlay; written without branches on the samples so that the compiler
-// can vectorise it.
-template <typename T, int Kind>
-void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up, int32_t mid) {
+// can vectorise it.  `Step` is hf when it is known here (1 or 2), else 0.
+template <typename T, int Kind, int Step>
+void paint_step(uint8_t* __restrict d, const uint8_t* __restrict pic, int32_t hf, int32_t count, int32_t up,
+                int32_t mid) {
+    const ptrdiff_t step = Step ? Step : hf;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t l = pic[ptrdiff_t(i) * hf];
+        const uint32_t l = pic[ptrdiff_t(i) * step];
         const uint32_t b = load_sample<T>(d, i);
+        if constexpr (Kind == kPaintLogo && sizeof(T) == 1) {
+            d[i] = logo_blend_8bit(uint16_t(l), uint16_t(b));
+            continue;
+        }
         uint32_t v;
         if constexpr (Kind == kPaintAlpha)
             v = (l << up) > b ? (l << up) : b;
@@ -34,24 +52,16 @@ void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up
     }
 }
 
-// The 8-bit logo blend of every picture value l (high byte) over every
-// background b (low byte); l = 0 leaves b.  The sum never exceeds 255,
-// since l^3 / 65025 <= l.
-const uint8_t* logo_blend_8bit() {
-    static const std::array<uint8_t, 65536> table = [] {
-        std::array<uint8_t, 65536> t{};
-        for (uint32_t l = 0; l < 256; ++l)
-            for (uint32_t b = 0; b < 256; ++b)
-                t[l << 8 | b] = uint8_t(l ? (l * l * l) / 65025u + ((255u - l) * b) / 255u : b);
-        return t;
-    }();
-    return table.data();
-}
-
-template <>
-void paint<uint8_t, kPaintLogo>(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t, int32_t) {
-    const uint8_t* t = logo_blend_8bit();
-    for (int32_t i = 0; i < count; ++i) d[i] = t[uint32_t(pic[ptrdiff_t(i) * hf]) << 8 | d[i]];
+// Full-resolution planes (hf 1) and halved chroma (hf 2) get loops with a
+// fixed picture step.
+template <typename T, int Kind>
+void paint(uint8_t* d, const uint8_t* pic, int32_t hf, int32_t count, int32_t up, int32_t mid) {
+    if (hf == 1)
+        paint_step<T, Kind, 1>(d, pic, hf, count, up, mid);
+    else if (hf == 2)
+        paint_step<T, Kind, 2>(d, pic, hf, count, up, mid);
+    else
+        paint_step<T, Kind, 0>(d, pic, hf, count, up, mid);
 }
 
 template <typename T>

@@ -332,6 +332,25 @@ TEST(OverlayKernels, BlendValues) {
     }
 }
 
+TEST(OverlayKernels, EightBitLogoBlendOfEveryPair) {
+    // Picture values 0 .. 255 across one row over every background, on a
+    // full-width luma plane and on a half-width one (every other column).
+    for (int hf : {1, 2}) {
+        std::vector<uint8_t> pic(size_t(256 * hf));
+        for (int i = 0; i < 256; ++i) pic[size_t(i * hf)] = uint8_t(i);
+        const qlx_overlay_config_s o = node(OVERLAY_LOGO, pic.data(), 0, 0, 256 * hf, 1);
+        OverlayPlane pl;
+        pl.hf = hf;
+        for (int b = 0; b < 256; ++b) {
+            const std::vector<int> row = overlay_row(pl, &o, 0, 256, b);
+            for (int l = 0; l < 256; ++l) {
+                const int want = l ? (l * l * l) / 65025 + ((255 - l) * b) / 255 : b;
+                ASSERT_EQ(row[size_t(l)], want) << l << " over " << b << " hf " << hf;
+            }
+        }
+    }
+}
+
 TEST(OverlayKernels, ChromaUnderA420Overlay) {
     // x 10, y 6, 8 x 4: chroma rows 3 and 4, columns 5 .. 8; chroma row 4,
     // column 5 + i follows overlay sample 16 + 2i (row 2, column 2i).
