@@ -69,21 +69,21 @@ struct yuv_vuya32f {
 
 // Layouts of float samples.
 template <class L>
-constexpr bool kIsFloat = false;
+inline constexpr bool kIsFloat = false;
 template <>
-constexpr bool kIsFloat<px::rgb_bgra32f> = true;
+inline constexpr bool kIsFloat<px::rgb_bgra32f> = true;
 template <>
-constexpr bool kIsFloat<yuv_vuya32f> = true;
+inline constexpr bool kIsFloat<yuv_vuya32f> = true;
 
 // Largest code a layout's sample container holds.
 template <class L>
-constexpr float kTop = 255.0f;
+inline constexpr float kTop = 255.0f;
 template <>
-constexpr float kTop<px::rgb_rnnp> = 65535.0f;
+inline constexpr float kTop<px::rgb_rnnp> = 65535.0f;
 template <>
-constexpr float kTop<px::yuv_w4nn> = 65535.0f;
+inline constexpr float kTop<px::yuv_w4nn> = 65535.0f;
 template <>
-constexpr float kTop<px::rgb_dpx10> = 1023.0f;
+inline constexpr float kTop<px::rgb_dpx10> = 1023.0f;
 
 // ---- the matrix steps ----
 
