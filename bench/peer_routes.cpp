@@ -295,11 +295,11 @@ void zimg_routes(std::vector<Route>& v) {
     });
     // Primaries and matrix changes within one colour model (qlx's plane
     // matrix stage).
-    const Side r24p709{"R24P", BT709, FULL, COLOR_PRIMARIES_BT709};
-    const Side r24p2020{"R24P", BT709, FULL, COLOR_PRIMARIES_BT2020};
-    const Side i444_601{"I444", BT601, SHORT, COLOR_PRIMARIES_SMPTE170M};
-    const Side r48p2020{"R48P", BT709, FULL, COLOR_PRIMARIES_BT2020};
-    const Side r48p709{"R48P", BT709, FULL, COLOR_PRIMARIES_BT709};
+    const Side r24p709{"R24P", BT709, FULL, 0, COLOR_PRIMARIES_BT709};
+    const Side r24p2020{"R24P", BT709, FULL, 0, COLOR_PRIMARIES_BT2020};
+    const Side i444_601{"I444", BT601, SHORT, 0, COLOR_PRIMARIES_SMPTE170M};
+    const Side r48p2020{"R48P", BT709, FULL, 0, COLOR_PRIMARIES_BT2020};
+    const Side r48p709{"R48P", BT709, FULL, 0, COLOR_PRIMARIES_BT709};
     const char* const kZimgGamut =
         "linear transfer on both sides, so zimg applies the matrix alone; qlx normalises the RGB rows so that "
         "white stays white";
