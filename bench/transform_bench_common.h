@@ -1,4 +1,5 @@
-// Shared pieces of the QLX_Transform benchmarks: 1920 x 1080 frames in
+// Shared pieces of the QLX_Transform benchmarks: 1920 x 1080 frames (or of
+// any size) in
 // aligned host buffers, the steady-state conversion loop and memcpy of the
 // target's bytes.  Bytes per second count the target frame's bytes.
 #pragma once
@@ -25,8 +26,10 @@ struct FrameBuffer {
     uint8_t* block = nullptr;
     uint8_t* data = nullptr;
     size_t bytes = 0;
-    FrameBuffer(uint32_t fc, uint8_t seed, size_t offset = 0) {
-        QLX_GetFrameColorSpaceInfo(&layout, kW, kH, fc, nullptr);
+    FrameBuffer(uint32_t fc, uint8_t seed, size_t offset = 0) : FrameBuffer(fc, seed, kW, kH, offset) {}
+    // A frame of another size.
+    FrameBuffer(uint32_t fc, uint8_t seed, uint32_t width, uint32_t height, size_t offset = 0) {
+        QLX_GetFrameColorSpaceInfo(&layout, width, height, fc, nullptr);
         bytes = (size_t(layout.size) + 63) / 64 * 64;
         block = static_cast<uint8_t*>(std::aligned_alloc(64, bytes + 64));
         data = block + offset;

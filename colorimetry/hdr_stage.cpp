@@ -100,10 +100,7 @@ void qlx_run_rows_hdr(qlx_stage_t* st) {
     const void* rec = st->scalar_job.ctx;
     qlx_row_job_t* simd = &st->simd_job;
     if (simd->count != 0) {
-        bool aligned = true;
-        for (int i = 0; i < 8; ++i)
-            if (reinterpret_cast<uintptr_t>(simd->dst_rows[i]) & 31u) aligned = false;
-        qlx_kernel_cast<qlx_kernel_arrays_t>(aligned ? st->kernel : st->kernel_unaligned)(
+        qlx_kernel_cast<qlx_kernel_arrays_t>(qlx_simd_kernel_for(st, simd))(
             simd->dst_rows, simd->src_rows, int32_t(simd->count), rec);
         st->output_stepper(st, simd);
         st->input_stepper(st, 1);

@@ -35,12 +35,6 @@ void vchroma_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const 
     }
 }
 
-inline bool dst_aligned(const qlx_row_job_t* job) {
-    uintptr_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= reinterpret_cast<uintptr_t>(job->dst_rows[i]);
-    return (bits & 31u) == 0;
-}
-
 // Block `index` of a job's array: the SIMD job holds the portable blocks
 // when the binding found no SIMD kernel.
 inline const void* block_of(const qlx_stage_t* st, const qlx_row_job_t* job, int32_t index) {
@@ -66,7 +60,7 @@ void run_vchroma(qlx_stage_t* st) {
     qlx_row_job_t* sj = &st->simd_job;
     qlx_row_job_t* pj = &st->scalar_job;
     if (sj->count != 0) {
-        const qlx_kernel_fn k = dst_aligned(sj) ? st->kernel : st->kernel_unaligned;
+        const qlx_kernel_fn k = qlx_simd_kernel_for(st, sj);
         qlx_kernel_cast<qlx_kernel_arrays_t>(k)(sj->dst_rows, one_field ? win[0] : sj->src_rows, int32_t(sj->count),
                                                 block_of(st, sj, coef));
         st->output_stepper(st, sj);
