@@ -25,6 +25,11 @@ void sse_pairs(qlx_kernel_entry_t* table, int src, int dst, const qlx_tier_kerne
     qlx_put_fix_flt(qlx_grid_entry(table, src, dst), fix, flt);
 }
 
+// A float-only entry with its SSE pair.
+void flt_pair(qlx_kernel_entry_t* table, int src, int dst, const qlx_tier_kernels& flt) {
+    qlx_put_fix_flt(qlx_grid_entry(table, src, dst), {}, flt);
+}
+
 struct depth_pair {
     int xyz, rgb, yuv;
 };
@@ -65,28 +70,29 @@ void qlx_register_xyz_kernels(qlx_kernel_entry_t* t) {
               {qlx_slot(qlx_xyz_bgra_to_plxyz8_flt_c, 1), QLX_TIER_PAIR(sse, qlx_xyz_bgr4_to_plxyz8_flt, 4), {}});
     sse_pairs(t, QLX_FORMAT_ARGB, P8, QLX_SSE_KERNELS(qlx_xyz_argb_to_plxyz8_fix, 8),
               QLX_SSE_KERNELS(qlx_xyz_argb_to_plxyz8_flt, 4));
-    put<K13>(t, QLX_FORMAT_BGRA32F, P8, qlx_xyz_bgra32f_to_plxyz8_fix_c, qlx_xyz_bgra32f_to_plxyz8_flt_c);
+    sse_pairs(t, QLX_FORMAT_BGRA32F, P8, QLX_SSE_KERNELS(qlx_xyz_bgra32f_to_plxyz8_fix, 8),
+              QLX_SSE_KERNELS(qlx_xyz_bgra32f_to_plxyz8_flt, 4));
     sse_pairs(t, QLX_FORMAT_R24P, P8, QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_fix, 8),
               QLX_SSE_KERNELS(qlx_xyz_r24p_to_plxyz8_flt, 4));
     for (const depth_pair& p : kDepthSeries)
         sse_pairs(t, p.rgb, p.xyz, QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_fix, 8),
                   QLX_SSE_KERNELS(qlx_xyz_rnnp_to_plxyznn_flt, 4));
 
-    // XYZ to RGB.
-    put_flt<K11>(t, X8, QLX_FORMAT_BGR3, qlx_rgb_xyz8_to_bgr3_flt_c);
-    put_flt<K11>(t, X8, QLX_FORMAT_BGRA, qlx_rgb_xyz8_to_bgra_flt_c);
-    put_flt<K11>(t, X8, QLX_FORMAT_BGR4, qlx_rgb_xyz8_to_bgr4_flt_c);
-    put_flt<K13>(t, X8, QLX_FORMAT_R24P, qlx_rgb_xyz8_to_r24p_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_R555, qlx_rgb_plxyz8_to_r555_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_R565, qlx_rgb_plxyz8_to_r565_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_BGR3, qlx_rgb_plxyz8_to_bgr3_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_ARGB, qlx_rgb_plxyz8_to_argb_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_BGRA, qlx_rgb_plxyz8_to_bgra_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_BGR4, qlx_rgb_plxyz8_to_bgr4_flt_c);
-    put_flt<K31>(t, P8, QLX_FORMAT_BGRA32F, qlx_rgb_plxyz8_to_bgra32f_flt_c);
-    put_flt<K33>(t, P8, QLX_FORMAT_R24P, qlx_rgb_plxyz8_to_r24p_flt_c);
-    for (const depth_pair& p : kDepthSeries) put_flt<K33>(t, p.xyz, p.rgb, qlx_rgb_plxyznn_to_rnnp_flt_c);
-    put_flt<K31>(t, QLX_FORMAT_PLXYZ10, QLX_FORMAT_DPX10, qlx_rgb_plxyz10_to_dpx10_flt_c);
+    // XYZ to RGB: float only, SSE step 4.
+    flt_pair(t, X8, QLX_FORMAT_BGR3, QLX_SSE_KERNELS(qlx_rgb_xyz8_to_bgr3_flt, 4));
+    flt_pair(t, X8, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_xyz8_to_bgra_flt, 4));
+    flt_pair(t, X8, QLX_FORMAT_BGR4, QLX_SSE_KERNELS(qlx_rgb_xyz8_to_bgr4_flt, 4));
+    flt_pair(t, X8, QLX_FORMAT_R24P, QLX_SSE_KERNELS(qlx_rgb_xyz8_to_r24p_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_R555, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_r555_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_R565, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_r565_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_BGR3, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_bgr3_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_ARGB, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_argb_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_BGRA, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_bgra_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_BGR4, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_bgr4_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_BGRA32F, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_bgra32f_flt, 4));
+    flt_pair(t, P8, QLX_FORMAT_R24P, QLX_SSE_KERNELS(qlx_rgb_plxyz8_to_r24p_flt, 4));
+    for (const depth_pair& p : kDepthSeries) flt_pair(t, p.xyz, p.rgb, QLX_SSE_KERNELS(qlx_rgb_plxyznn_to_rnnp_flt, 4));
+    flt_pair(t, QLX_FORMAT_PLXYZ10, QLX_FORMAT_DPX10, QLX_SSE_KERNELS(qlx_rgb_plxyz10_to_dpx10_flt, 4));
 
     // Repacking.
     qlx_put_direct(qlx_grid_entry(t, X8, P8), QLX_SSE_KERNELS(qlx_repack_xyz8_to_plxyz8, 8));

@@ -1,5 +1,5 @@
-// SSE pairs of the RGB -> XYZ kernels from integer sources (packed and
-// planar 8-bit RGB, R555, R565, RnnP).  The table reads are scalar; the matrix runs
+// SSE pairs of the RGB -> XYZ kernels (packed and planar 8-bit RGB, R555,
+// R565, RnnP, BGRA32F).  The table reads are scalar; the matrix runs
 // on eight pixels in unsigned 16-bit lanes (fixed point, the same integers
 // as the portable kernels) or on four in single precision (float, rounding
 // to nearest with ties to even).  Stores are per sample, so the
@@ -47,6 +47,21 @@ struct word_src {
         c[0] = Is565 ? (w >> 11 & 31) << 3 : (w >> 10 & 31) << 3;
         c[1] = Is565 ? (w >> 5 & 63) << 2 : (w >> 5 & 31) << 3;
         c[2] = (w & 31) << 3;
+    }
+};
+
+// BGRA32F: the float samples times Full (255 for the fixed-point 8-bit
+// index, 65535 for the float variant's 16-bit one), clamped in float to
+// 0 .. Full (NaN to 0) and rounded to nearest, ties to even.
+template <int Full>
+struct float_src {
+    static void codes(const uint8_t* const* s, int32_t i, uint32_t c[3]) {
+        const __m128 full = _mm_set1_ps(float(Full));
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float*>(s[0] + 16 * i)), full);
+        const __m128i q = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), full));  // B, G, R, A
+        c[0] = uint32_t(_mm_extract_epi32(q, 2));
+        c[1] = uint32_t(_mm_extract_epi32(q, 1));
+        c[2] = uint32_t(_mm_cvtsi128_si32(q));
     }
 };
 
@@ -216,6 +231,8 @@ QLX_XYZ_PAIRS(13, qlx_xyz_bgr4_to_plxyz8, bgra, 0)
 QLX_XYZ_PAIRS(13, qlx_xyz_argb_to_plxyz8, argb, 0)
 QLX_XYZ_PAIRS(13, qlx_xyz_r555_to_plxyz8, r555, 0)
 QLX_XYZ_PAIRS(13, qlx_xyz_r565_to_plxyz8, r565, 0)
+QLX_XYZ_PAIR_13(qlx_xyz_bgra32f_to_plxyz8, fix, float_src<255>, 0)
+QLX_XYZ_PAIR_13(qlx_xyz_bgra32f_to_plxyz8, flt, float_src<65535>, 0)
 #undef QLX_XYZ_PAIRS
 #undef QLX_XYZ_PAIR_11
 #undef QLX_XYZ_PAIR_13

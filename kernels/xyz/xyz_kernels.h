@@ -60,6 +60,24 @@ QLX_XYZ_SSE_13(qlx_xyz_argb_to_plxyz8)
 QLX_XYZ_SSE_13(qlx_xyz_r555_to_plxyz8)
 QLX_XYZ_SSE_13(qlx_xyz_r565_to_plxyz8)
 #undef QLX_XYZ_SSE_13
+// RGB -> XYZ from BGRA32F: 8 pixels per step (fixed point), 4 (float).
+qlx_kernel_1_3_t qlx_xyz_bgra32f_to_plxyz8_fix_sse, qlx_xyz_bgra32f_to_plxyz8_fix_sse_nt;
+qlx_kernel_1_3_t qlx_xyz_bgra32f_to_plxyz8_flt_sse, qlx_xyz_bgra32f_to_plxyz8_flt_sse_nt;
+// XYZ -> RGB (float only): 4 pixels per step.
+qlx_kernel_1_1_t qlx_rgb_xyz8_to_bgr3_flt_sse, qlx_rgb_xyz8_to_bgr3_flt_sse_nt;
+qlx_kernel_1_1_t qlx_rgb_xyz8_to_bgra_flt_sse, qlx_rgb_xyz8_to_bgra_flt_sse_nt;
+qlx_kernel_1_1_t qlx_rgb_xyz8_to_bgr4_flt_sse, qlx_rgb_xyz8_to_bgr4_flt_sse_nt;
+qlx_kernel_1_3_t qlx_rgb_xyz8_to_r24p_flt_sse, qlx_rgb_xyz8_to_r24p_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_r555_flt_sse, qlx_rgb_plxyz8_to_r555_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_r565_flt_sse, qlx_rgb_plxyz8_to_r565_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_bgr3_flt_sse, qlx_rgb_plxyz8_to_bgr3_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_argb_flt_sse, qlx_rgb_plxyz8_to_argb_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_bgra_flt_sse, qlx_rgb_plxyz8_to_bgra_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_bgr4_flt_sse, qlx_rgb_plxyz8_to_bgr4_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz8_to_bgra32f_flt_sse, qlx_rgb_plxyz8_to_bgra32f_flt_sse_nt;
+qlx_kernel_3_1_t qlx_rgb_plxyz10_to_dpx10_flt_sse, qlx_rgb_plxyz10_to_dpx10_flt_sse_nt;
+qlx_kernel_3_3_t qlx_rgb_plxyz8_to_r24p_flt_sse, qlx_rgb_plxyz8_to_r24p_flt_sse_nt;
+qlx_kernel_3_3_t qlx_rgb_plxyznn_to_rnnp_flt_sse, qlx_rgb_plxyznn_to_rnnp_flt_sse_nt;
 }  // namespace sse
 
 // ---- XYZ -> YUV ----

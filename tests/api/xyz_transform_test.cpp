@@ -562,22 +562,26 @@ TEST(XyzTransform, RepackRoundTripsKeepEveryByte) {
 TEST(XyzTransform, SameBytesInEverySliceCount) {
     struct Pair {
         int32_t src, dst;
+        bool xyz_to_rgb = false;
     };
     const Pair pairs[] = {
-        {QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_R48P, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_R48P},
+        {QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_R48P, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_R48P, true},
         {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24}, {QLX_FORMAT_W412, QLX_FORMAT_XYZ12},
         {QLX_FORMAT_XYZ12, QLX_FORMAT_W412},    {QLX_FORMAT_P010, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_NV12},
         {QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_VUYA32F},
-        {QLX_FORMAT_BGRA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA32F},
+        {QLX_FORMAT_BGRA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA32F, true},
         {QLX_FORMAT_XYZ8, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_PLXYZ8, QLX_FORMAT_XYZ8},
     };
     for (const Pair& p : pairs)
         for (const uint32_t flags : kVariants) {
             SCOPED_TRACE(FormatName(FC(p.src)) + " -> " + FormatName(FC(p.dst)) + (flags ? " float" : " fixed"));
-            // Float tiers round ties differently (to even in SSE): a code apart.
+            // Float tiers round ties differently (to even in SSE): a code apart;
+            // XYZ -> RGB (float only) is compared across tiers in
+            // SseAgreesWithPortableUpToHalfwayRounding.
             TransformCase c;
             c.flags = flags;
             c.tier_tolerance = flags ? 1 : 0;
+            c.tiers_agree = !p.xyz_to_rgb;
             ExpectSameForEveryTierAndSliceCount(FC(p.src), FC(p.dst), 40, 64, nullptr, c);
         }
 }

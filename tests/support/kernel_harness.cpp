@@ -307,6 +307,33 @@ private:
         same(whole, got, false, where);
     }
 
+    // What the SIMD members of the current variant are held to.
+    qlx_kernel_fn simd_reference(const qlx_kernel_slot_t& cs) const {
+        const qlx_kernel_fn r = variant_ == KernelVariant::fix   ? c_.simd_reference_fix
+                                : variant_ == KernelVariant::flt ? c_.simd_reference_flt
+                                                                 : nullptr;
+        return r != nullptr ? r : cs.fn;
+    }
+
+    // The split row as the row driver would give it with the SIMD reference
+    // in place of the SIMD kernel: the reference on `head` units, the
+    // portable kernel on the rest.
+    Content split_reference(const qlx_kernel_slot_t& cs, int32_t w, int32_t head, const Content& src) {
+        GuardedRows dst(l_.dst, l_.dst_count, w);
+        GuardedRows rows(l_.src, l_.src_count, w);
+        for (int p = 0; p < l_.src_count; ++p)
+            if (!src[p].empty()) std::memcpy(rows.planes()[p], src[p].data(), src[p].size());
+        uint8_t* d[8] = {};
+        const uint8_t* s[8] = {};
+        for (int p = 0; p < l_.dst_count; ++p) d[p] = dst.planes()[p] + plane_bytes(l_.dst[p], head);
+        for (int p = 0; p < l_.src_count; ++p) s[p] = rows.planes()[p] + plane_bytes(l_.src[p], head);
+        if (head > 0) call_kernel(simd_reference(cs), l_, dst.planes(), rows.cplanes(), head, c_.record_c);
+        if (w > head) call_kernel(cs.fn, l_, d, s, w - head, c_.record_c);
+        Content out;
+        for (int p = 0; p < l_.dst_count; ++p) out.push_back(dst.plane(p));
+        return out;
+    }
+
     void check_simd(const qlx_kernel_slot_t& cs, const qlx_kernel_slot_t& ss, KernelTier t) {
         struct Member {
             qlx_kernel_fn fn;
@@ -322,7 +349,7 @@ private:
             const int32_t w = mult * ss.step;
             for (int pattern = 0; pattern < kPatternCount; ++pattern) {
                 const Content src = make_source(w, pattern);
-                const Output ref = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, Fence::none);
+                const Output ref = run_kernel(simd_reference(cs), c_.record_c, w, src, 0, 0, 0x00, Fence::none);
                 for (const Member& m : members) {
                     const std::string where = std::string(tier_name(t)) + " " + m.label + ", " + at(w, pattern);
                     for (size_t off : m.offsets) {
@@ -348,10 +375,15 @@ private:
 
     // The row driver's split against the portable kernel on the whole row.
     void check_split(const qlx_kernel_slot_t& cs, KernelTier t, int32_t granule, int32_t wmax) {
+        const int32_t step = kernel_slot(e_, t, variant_).step;
         for (int32_t w = granule; w <= wmax && failures_ <= kMaxFailures; w += granule) {
             for (int pattern : {0, 3}) {
                 const Content src = make_source(w, pattern);
-                const Output ref = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, Fence::none);
+                Output ref;
+                if (simd_reference(cs) == cs.fn)
+                    ref = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, Fence::none);
+                else
+                    ref.planes = split_reference(cs, w, w - w % step, src);
                 for (size_t off : {size_t(0), size_t(8)}) {
                     GuardedRows dst(l_.dst, l_.dst_count, w, off, 0xFF);
                     GuardedRows rows(l_.src, l_.src_count, w, 5);

@@ -151,7 +151,9 @@ void ExpectSameForEveryTierAndSliceCount(uint32_t src_fourcc, uint32_t dst_fourc
                 // Slices and repeated calls never change a byte; tiers agree
                 // within the case's tolerance.
                 EXPECT_TRUE(out == one_slice[ti]) << label << ": differs at " << FirstDifference(dst, one_slice[ti], out);
-                if (tc.tier_tolerance == 0) {
+                if (!tc.tiers_agree) {
+                    // each tier against its own one-slice output only
+                } else if (tc.tier_tolerance == 0) {
                     EXPECT_TRUE(out == reference) << label << ": differs at " << FirstDifference(dst, reference, out);
                 } else {
                     EXPECT_LE(LargestDifference(dst_fourcc, reference, out), tc.tier_tolerance) << label;

@@ -26,6 +26,9 @@ struct TransformCase {
     // Tier masks may differ by this many codes per sample (bytes for formats
     // of up to 8 bits, 16-bit words above); slice counts stay byte-exact.
     int tier_tolerance = 0;
+    // False where the tiers round halfway values differently (checked by the
+    // family's own tests): each tier mask is then only held to itself.
+    bool tiers_agree = true;
 };
 
 // Converts one source frame of `src_fourcc` (width x height, filled by
