@@ -82,6 +82,8 @@ Diff compare(const Frame& a, const Frame& b, Compare cmp) {
             case Compare::kWords:
                 for (int i = 0; i + 1 < pitch; i += 2) add(ld16(p + i), ld16(q + i));
                 break;
+            case Compare::kSpeedOnly:
+                break;
             case Compare::kAr10VsAr30:  // a: R, G, B at bits 2, 12, 22; b: B, G, R at bits 0, 10, 20
                 for (int i = 0; i + 3 < pitch; i += 4) {
                     const uint32_t w = ld32(p + i), v = ld32(q + i);
@@ -137,11 +139,18 @@ struct Row {
     Diff diff;
     std::string note;
     bool ok = false;
+    bool compared = false;
 };
+
+// A FOURCC as text; a numbered one (XYZ and a depth) as its name.
+std::string fourcc_text(const char* fc) {
+    if (uint8_t(fc[3]) < 32) return std::string(fc, 3) + std::to_string(int(fc[3]));
+    return std::string(fc, 4);
+}
 
 Row run_route(const Route& r, int reps) {
     Row row;
-    row.route = std::string(r.src.fourcc) + " -> " + r.dst.fourcc;
+    row.route = fourcc_text(r.src.fourcc) + " -> " + fourcc_text(r.dst.fourcc);
     const uint32_t tw = r.dst_width ? r.dst_width : kW, th = r.dst_height ? r.dst_height : kH;
     if (r.dst_width) row.route += " " + std::to_string(tw) + "x" + std::to_string(th);
     row.peer = r.peer;
@@ -172,7 +181,8 @@ Row run_route(const Route& r, int reps) {
     row.qlxn = t[1];
     row.peer_ms = t[2];
     QLX_Transform(one.handle, &dst.frame, &src.frame, &one.config);  // the compared output: one slice
-    row.diff = compare(dst, out, r.compare);
+    if (r.compare != Compare::kSpeedOnly) row.diff = compare(dst, out, r.compare);
+    row.compared = r.compare != Compare::kSpeedOnly;
     row.ok = true;
     return row;
 }
@@ -205,8 +215,12 @@ void print(const std::vector<Row>& rows, int reps) {
             std::printf("| %s | %s | | | | | | | %s |\n", r.route.c_str(), r.peer.c_str(), r.note.c_str());
             continue;
         }
-        std::printf("| %s | %s | %.3f | %.3f | %.3f | %.2f | %d | %.3f | %s |\n", r.route.c_str(), r.peer.c_str(),
-                    r.qlx1, r.qlxn, r.peer_ms, r.qlx1 / r.peer_ms, r.diff.max, r.diff.mean, r.note.c_str());
+        std::printf("| %s | %s | %.3f | %.3f | %.3f | %.2f | ", r.route.c_str(), r.peer.c_str(), r.qlx1, r.qlxn,
+                    r.peer_ms, r.qlx1 / r.peer_ms);
+        if (r.compared)
+            std::printf("%d | %.3f | %s |\n", r.diff.max, r.diff.mean, r.note.c_str());
+        else
+            std::printf("- | - | %s |\n", r.note.c_str());
     }
     std::printf(
         "\nRoutes name qlx's FOURCCs: X010 is the I010 layout (planes Y, U, V, 10 bits in the low bits of 16-bit "
@@ -248,7 +262,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows;
     for (const Route& r : routes()) {
-        const std::string names = std::string(r.src.fourcc) + " -> " + r.dst.fourcc + " " + r.peer;
+        const std::string names = fourcc_text(r.src.fourcc) + " -> " + fourcc_text(r.dst.fourcc) + " " + r.peer;
         if (!filter.empty() && names.find(filter) == std::string::npos) continue;
         rows.push_back(run_route(r, reps));
         std::fprintf(stderr, "%s  %s: done\n", rows.back().route.c_str(), rows.back().peer.c_str());

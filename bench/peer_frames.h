@@ -53,14 +53,19 @@ struct Frame {
     // any code.  Short-range input then needs no clipping on either side.
     void fill_random(uint32_t seed) {
         std::mt19937 rng(seed);
-        const bool words = yuv() && info.bit_depth > 8;
+        const bool xyz = info.color_family == COLOR_FAMILY_XYZ;
+        const bool words = (yuv() || xyz) && info.bit_depth > 8;
         const int up = layout.plane_count == 2 ? 16 - int(info.bit_depth) : 0;  // P010: MSB-aligned
         for (int k = 0; k < layout.plane_count; ++k) {
             uint8_t* p = plane(k);
             const size_t n = size_t(layout.pitches[k]) * size_t(layout.plane_heights[k]);
             for (size_t i = 0; i < n; i += words ? 2 : 1) {
                 const uint32_t r = rng();
-                if (!yuv()) {
+                if (xyz && words) {  // XYZ12: codes in the low 12 bits
+                    const uint32_t v = r & ((1u << info.bit_depth) - 1u);
+                    p[i] = uint8_t(v);
+                    p[i + 1] = uint8_t(v >> 8);
+                } else if (!yuv()) {
                     p[i] = uint8_t(r);
                 } else if (!words) {
                     p[i] = uint8_t(16 + r % 220);
@@ -93,6 +98,7 @@ enum class Compare {
     kColourBytes,  // 4-byte pixels whose byte 3 (alpha) is left out
     kWords,        // little-endian 16-bit samples
     kAr10VsAr30,   // qlx AR10 words against the peer's AR30 words, field by field
+    kSpeedOnly,    // the peer writes another layout or convention: not compared
 };
 
 using Job = std::function<void()>;

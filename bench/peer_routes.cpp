@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -354,7 +355,7 @@ AVPixelFormat av_format(const char* fc) {
     } kMap[] = {{"NV12", AV_PIX_FMT_NV12},        {"I420", AV_PIX_FMT_YUV420P},   {"I444", AV_PIX_FMT_YUV444P},
                 {"BGRA", AV_PIX_FMT_BGRA},        {"YUY2", AV_PIX_FMT_YUYV422},   {"UYVY", AV_PIX_FMT_UYVY422},
                 {"P010", AV_PIX_FMT_P010LE},      {"X010", AV_PIX_FMT_YUV420P10LE}, {"BGR3", AV_PIX_FMT_BGR24},
-                {"R565", AV_PIX_FMT_RGB565LE},    {"R555", AV_PIX_FMT_RGB555LE}};
+                {"R565", AV_PIX_FMT_RGB565LE},    {"R555", AV_PIX_FMT_RGB555LE}, {"XYZ\x0c", AV_PIX_FMT_XYZ12LE}};
     for (const auto& m : kMap)
         if (!std::strcmp(m.fourcc, fc)) return m.av;
     return AV_PIX_FMT_NONE;
@@ -371,11 +372,15 @@ int sws_matrix(int32_t m) {
 // Bicubic Catmull-Rom (B 0, C 0.5), accurate rounding, full chroma
 // interpolation, chroma centred (128/256 of a luma sample in both
 // directions), one thread.
-PeerJob sws_flags_job(Frame& s, Frame& d, std::string& error, int64_t flags) {
+// `packed_out`, when given, is the peer's target format instead of the output
+// frame's; the peer then writes a buffer of its own (speed only).
+PeerJob sws_flags_job(Frame& s, Frame& d, std::string& error, int64_t flags,
+                      AVPixelFormat packed_out = AV_PIX_FMT_NONE) {
     const char* sf = reinterpret_cast<const char*>(&s.layout.fourcc);
     const char* df = reinterpret_cast<const char*>(&d.layout.fourcc);
     const std::string sfc(sf, 4), dfc(df, 4);
-    const AVPixelFormat a = av_format(sfc.c_str()), b = av_format(dfc.c_str());
+    const AVPixelFormat a = av_format(sfc.c_str());
+    const AVPixelFormat b = packed_out != AV_PIX_FMT_NONE ? packed_out : av_format(dfc.c_str());
     std::shared_ptr<SwsContext> ctx(sws_alloc_context(), sws_freeContext);
     if (a == AV_PIX_FMT_NONE || b == AV_PIX_FMT_NONE || !ctx) {
         error = "no libswscale format";
@@ -423,16 +428,30 @@ PeerJob sws_flags_job(Frame& s, Frame& d, std::string& error, int64_t flags) {
         p.in[k] = s.plane(k);
         p.in_pitch[k] = s.pitch(k);
     }
-    for (int k = 0; k < d.layout.plane_count; ++k) {
-        p.out[k] = d.plane(k);
-        p.out_pitch[k] = d.pitch(k);
+    std::shared_ptr<uint8_t> own;
+    if (packed_out != AV_PIX_FMT_NONE) {
+        const int pitch = (int(d.width) * av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(b)) / 8 + 63) / 64 * 64;
+        own.reset(static_cast<uint8_t*>(std::aligned_alloc(64, size_t(pitch) * d.height)), std::free);
+        p.out[0] = own.get();
+        p.out_pitch[0] = pitch;
+    } else {
+        for (int k = 0; k < d.layout.plane_count; ++k) {
+            p.out[k] = d.plane(k);
+            p.out_pitch[k] = d.pitch(k);
+        }
     }
     const int rows = int(s.height);
-    return {[ctx, p, rows] { sws_scale(ctx.get(), p.in, p.in_pitch, 0, rows, p.out, p.out_pitch); }, ctx};
+    auto state = std::make_shared<std::pair<std::shared_ptr<SwsContext>, std::shared_ptr<uint8_t>>>(ctx, own);
+    return {[ctx, p, rows] { sws_scale(ctx.get(), p.in, p.in_pitch, 0, rows, p.out, p.out_pitch); }, state};
 }
 
 PeerJob sws_job(Frame& s, Frame& d, std::string& error) {
     return sws_flags_job(s, d, error, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP);
+}
+// XYZ12 to packed RGB48LE, the peer's XYZ output; qlx writes planar R48P.
+PeerJob sws_xyz_job(Frame& s, Frame& d, std::string& error) {
+    return sws_flags_job(s, d, error, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
+                         AV_PIX_FMT_RGB48LE);
 }
 PeerJob sws_lanczos(Frame& s, Frame& d, std::string& error) {
     return sws_flags_job(s, d, error, SWS_LANCZOS | SWS_ACCURATE_RND);
@@ -474,6 +493,10 @@ void swscale_routes(std::vector<Route>& v) {
         {x010, x010, "libswscale: resize SWS_LANCZOS", sws_lanczos, Compare::kWords, kScaleLanczos, 1280, 720},
         {i420, i420, "libswscale: resize SWS_BILINEAR", sws_bilinear, Compare::kBytes, kScaleOther, 1280, 720},
         {x010, x010, "libswscale: resize SWS_BILINEAR", sws_bilinear, Compare::kWords, kScaleOther, 1280, 720},
+        {{"XYZ\x0c", BT709, FULL}, {"R48P", BT709, FULL}, "libswscale: XYZ12LE -> RGB48LE", sws_xyz_job,
+         Compare::kSpeedOnly,
+         "speed only: libswscale reads the 12-bit codes from the top of each word and writes packed RGB48LE, qlx "
+         "reads them from the bottom and writes planar R48P"},
     });
 }
 #endif  // QLX_PEER_SWSCALE
