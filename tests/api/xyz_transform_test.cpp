@@ -724,3 +724,92 @@ TEST(XyzTransform, EachPlanBuildsTablesForItsSettings) {
 }
 
 }  // namespace
+
+// ---- SSE against portable where the tiers round halves apart ----
+
+constexpr uint32_t kPortableOnly = CONFIG_FLAG_DISABLE_AVX2 | CONFIG_FLAG_DISABLE_SSE4;
+
+// BGRA32F -> PLXYZ8: a sample whose product with the index scale (255 fixed,
+// 65535 float) is exactly k + 0.5 takes index k + 1 in the portable kernels
+// and the even neighbour in SSE; every other sample converts alike.  Row 0
+// holds such ties, rows 1 and 2 the samples of index k and k + 1; 64 pixels
+// per row, all of them SSE pixels when the tier is on.
+TEST(XyzTransform, Bgra32fIndexTiesRoundApartOnlyAtHalves) {
+    if (!__builtin_cpu_supports("sse4.1")) GTEST_SKIP() << "no SSE4.1";
+    constexpr int kW = 64;
+    for (const uint32_t flags : kVariants) {
+        const float full = flags ? 65535.0f : 255.0f;
+        SCOPED_TRACE(flags ? "float" : "fixed");
+        GuardedFrame src(FC(QLX_FORMAT_BGRA32F), kW, 3);
+        int ks[kW];
+        int found = 0;
+        for (int x = 0; x < kW; ++x) {
+            const int k = flags ? 7 + 1021 * x : 3 * x;
+            // The float nearest (k + 0.5) / full whose product is exactly k + 0.5, if any.
+            float tie = std::nextafter((float(k) + 0.5f) / full, 0.0f);
+            for (int step = 0; step < 16 && tie * full != float(k) + 0.5f; ++step) tie = std::nextafter(tie, 2.0f);
+            if (tie * full != float(k) + 0.5f) tie = float(k) / full;  // no tie here: all rows alike
+            else ++found;
+            ks[x] = tie * full == float(k) + 0.5f ? k : -1;
+            const float row[3] = {tie, float(k) / full, float(k + 1) / full};
+            for (int y = 0; y < 3; ++y)
+                for (int c = 0; c < 4; ++c) PutFloat(src, 0, x, y, 16, 4 * c, row[y]);
+        }
+        ASSERT_GE(found, kW / 2);
+        GuardedFrame sse(FC(QLX_FORMAT_PLXYZ8), kW, 3), portable(FC(QLX_FORMAT_PLXYZ8), kW, 3);
+        Options o;
+        o.flags = flags | CONFIG_FLAG_DISABLE_AVX2;
+        ASSERT_TRUE(Convert(sse, src, o));
+        o.flags = flags | kPortableOnly;
+        ASSERT_TRUE(Convert(portable, src, o));
+        for (int x = 0; x < kW; ++x)
+            for (int p = 0; p < 3; ++p) {
+                const int at_k = Byte(portable, p, x, 1, 1, 0), at_k1 = Byte(portable, p, x, 2, 1, 0);
+                EXPECT_EQ(Byte(sse, p, x, 1, 1, 0), at_k) << x;
+                EXPECT_EQ(Byte(sse, p, x, 2, 1, 0), at_k1) << x;
+                if (ks[x] < 0) continue;
+                EXPECT_EQ(Byte(portable, p, x, 0, 1, 0), at_k1) << "tie at " << ks[x] << ".5";
+                EXPECT_EQ(Byte(sse, p, x, 0, 1, 0), ks[x] % 2 == 0 ? at_k : at_k1) << "tie at " << ks[x] << ".5";
+            }
+    }
+}
+
+// XYZ -> RGB on random frames: a halfway linear index or output code moves
+// a sample by one code of the colour stage's target (XYZ12 -> R48P converts
+// to 12 bits, then scales to 16: one 12-bit code is at most 17 words), and
+// such samples are rare.
+TEST(XyzTransform, XyzToRgbTiersDifferOnlyByHalfwayRounding) {
+    if (!__builtin_cpu_supports("sse4.1")) GTEST_SKIP() << "no SSE4.1";
+    struct Pair {
+        int32_t src, dst;
+        int bound;
+    };
+    for (const Pair& p : {Pair{QLX_FORMAT_XYZ12, QLX_FORMAT_R48P, 17}, Pair{QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA, 1}}) {
+        SCOPED_TRACE(FormatName(FC(p.src)) + " -> " + FormatName(FC(p.dst)));
+        constexpr uint32_t kW = 203, kH = 96;  // SSE rows of 200 pixels and a portable tail of 3
+        GuardedFrame src(FC(p.src), kW, kH), sse(FC(p.dst), kW, kH), portable(FC(p.dst), kW, kH);
+        RandomSamplesInRange(src, 99);
+        if (p.src == QLX_FORMAT_XYZ12)  // 12-bit codes in each word
+            for (int y = 0; y < int(kH); ++y)
+                for (int i = 1; i < src.RowBytes(0); i += 2) src.Row(0, y)[i] &= 0x0F;
+        Options o;
+        o.flags = CONFIG_FLAG_DISABLE_AVX2;
+        ASSERT_TRUE(Convert(sse, src, o));
+        o.flags = kPortableOnly;
+        ASSERT_TRUE(Convert(portable, src, o));
+        const bool words = p.dst == QLX_FORMAT_R48P;
+        long samples = 0, apart = 0;
+        int worst = 0;
+        for (int pl = 0; pl < sse.Planes(); ++pl)
+            for (int y = 0; y < int(kH); ++y)
+                for (int i = 0; i < sse.RowBytes(pl); i += words ? 2 : 1) {
+                    const int a = words ? Word(sse, pl, 0, y, 1, i) : Byte(sse, pl, 0, y, 1, i);
+                    const int b = words ? Word(portable, pl, 0, y, 1, i) : Byte(portable, pl, 0, y, 1, i);
+                    ++samples;
+                    if (a != b) ++apart;
+                    worst = std::max(worst, std::abs(a - b));
+                }
+        EXPECT_LE(worst, p.bound);
+        EXPECT_LE(apart * 200, samples) << apart << " of " << samples << " samples apart";
+    }
+}
