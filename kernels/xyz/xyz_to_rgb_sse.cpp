@@ -61,6 +61,12 @@ inline __m128 gather(const float* t, __m128i idx) {
 
 // ---- targets: four pixels from the codes in 32-bit lanes ----
 
+// r << A | g << B | b << C in every 32-bit lane.
+template <int A, int B, int C>
+inline __m128i place3(__m128i r, __m128i g, __m128i b) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, A), _mm_slli_epi32(g, B)), _mm_slli_epi32(b, C));
+}
+
 // 8-bit packed RGB placed by its layout: BGRA, BGR4, ARGB (one 16-byte
 // store; the alpha byte 255, the fill byte 0) and BGR3 (twelve bytes).
 template <qlx_pixel_layout_t L>
@@ -69,8 +75,7 @@ struct dst_packed8 {
     static constexpr bool kFloat = false;
     template <bool NT>
     static void put(uint8_t* const* d, int32_t i, __m128i r, __m128i g, __m128i b) {
-        __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 8 * L.c[0]), _mm_slli_epi32(g, 8 * L.c[1])),
-                                  _mm_slli_epi32(b, 8 * L.c[2]));
+        __m128i px = place3<8 * L.c[0], 8 * L.c[1], 8 * L.c[2]>(r, g, b);
         if constexpr (L.a >= 0) px = _mm_or_si128(px, _mm_set1_epi32(int32_t(0xFFu << (8 * L.a))));
         if constexpr (L.count == 4)
             store<NT>::put(d[0] + 4 * i, px);
@@ -108,12 +113,9 @@ struct dst_word16 {
     static constexpr bool kFloat = false;
     template <bool>
     static void put(uint8_t* const* d, int32_t i, __m128i r, __m128i g, __m128i b) {
-        const __m128i w = Is565 ? _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11),
-                                                           _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
-                                              _mm_srli_epi32(b, 3))
-                                : _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 10),
-                                                           _mm_slli_epi32(_mm_srli_epi32(g, 3), 5)),
-                                              _mm_srli_epi32(b, 3));
+        const __m128i r5 = _mm_srli_epi32(r, 3), b5 = _mm_srli_epi32(b, 3);
+        const __m128i w = Is565 ? place3<11, 5, 0>(r5, _mm_srli_epi32(g, 2), b5)
+                                : place3<10, 5, 0>(r5, _mm_srli_epi32(g, 3), b5);
         store8(d[0] + 2 * i, _mm_packus_epi32(w, w));
     }
 };
@@ -125,8 +127,7 @@ struct dst_word10 {
     static constexpr bool kFloat = false;
     template <bool NT>
     static void put(uint8_t* const* d, int32_t i, __m128i r, __m128i g, __m128i b) {
-        __m128i w = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, L.c[0]), _mm_slli_epi32(g, L.c[1])),
-                                 _mm_slli_epi32(b, L.c[2]));
+        __m128i w = place3<L.c[0], L.c[1], L.c[2]>(r, g, b);
         if constexpr (L.big_endian != 0)
             w = _mm_shuffle_epi8(w, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
         store<NT>::put(d[0] + 4 * i, w);

@@ -288,9 +288,10 @@ private:
         }
     }
 
-    // The portable kernel on [0, k) then [k, w) equals one call on [0, w).
-    void check_pieces(const qlx_kernel_slot_t& cs, int32_t w, int32_t k, const Content& src, const Content& whole,
-                      const std::string& where) {
+    // A row converted in two calls: `first` on [0, k), `second` on [k, w)
+    // (a call of no units is left out); `intact` says whether the guards held.
+    Content two_pieces(qlx_kernel_fn first, qlx_kernel_fn second, int32_t w, int32_t k, const Content& src,
+                       bool& intact) {
         GuardedRows dst(l_.dst, l_.dst_count, w);
         GuardedRows rows(l_.src, l_.src_count, w);
         for (int p = 0; p < l_.src_count; ++p)
@@ -299,11 +300,20 @@ private:
         const uint8_t* s[8] = {};
         for (int p = 0; p < l_.dst_count; ++p) d[p] = dst.planes()[p] + plane_bytes(l_.dst[p], k);
         for (int p = 0; p < l_.src_count; ++p) s[p] = rows.planes()[p] + plane_bytes(l_.src[p], k);
-        call_kernel(cs.fn, l_, dst.planes(), rows.cplanes(), k, c_.record_c);
-        call_kernel(cs.fn, l_, d, s, w - k, c_.record_c);
+        if (k > 0) call_kernel(first, l_, dst.planes(), rows.cplanes(), k, c_.record_c);
+        if (w > k) call_kernel(second, l_, d, s, w - k, c_.record_c);
         Content got;
         for (int p = 0; p < l_.dst_count; ++p) got.push_back(dst.plane(p));
-        if (!dst.guards_intact()) fail(where + ": wrote outside its rows");
+        intact = dst.guards_intact();
+        return got;
+    }
+
+    // The portable kernel on [0, k) then [k, w) equals one call on [0, w).
+    void check_pieces(const qlx_kernel_slot_t& cs, int32_t w, int32_t k, const Content& src, const Content& whole,
+                      const std::string& where) {
+        bool intact = true;
+        const Content got = two_pieces(cs.fn, cs.fn, w, k, src, intact);
+        if (!intact) fail(where + ": wrote outside its rows");
         same(whole, got, false, where);
     }
 
@@ -313,25 +323,6 @@ private:
                                 : variant_ == KernelVariant::flt ? c_.simd_reference_flt
                                                                  : nullptr;
         return r != nullptr ? r : cs.fn;
-    }
-
-    // The split row as the row driver would give it with the SIMD reference
-    // in place of the SIMD kernel: the reference on `head` units, the
-    // portable kernel on the rest.
-    Content split_reference(const qlx_kernel_slot_t& cs, int32_t w, int32_t head, const Content& src) {
-        GuardedRows dst(l_.dst, l_.dst_count, w);
-        GuardedRows rows(l_.src, l_.src_count, w);
-        for (int p = 0; p < l_.src_count; ++p)
-            if (!src[p].empty()) std::memcpy(rows.planes()[p], src[p].data(), src[p].size());
-        uint8_t* d[8] = {};
-        const uint8_t* s[8] = {};
-        for (int p = 0; p < l_.dst_count; ++p) d[p] = dst.planes()[p] + plane_bytes(l_.dst[p], head);
-        for (int p = 0; p < l_.src_count; ++p) s[p] = rows.planes()[p] + plane_bytes(l_.src[p], head);
-        if (head > 0) call_kernel(simd_reference(cs), l_, dst.planes(), rows.cplanes(), head, c_.record_c);
-        if (w > head) call_kernel(cs.fn, l_, d, s, w - head, c_.record_c);
-        Content out;
-        for (int p = 0; p < l_.dst_count; ++p) out.push_back(dst.plane(p));
-        return out;
     }
 
     void check_simd(const qlx_kernel_slot_t& cs, const qlx_kernel_slot_t& ss, KernelTier t) {
@@ -383,7 +374,8 @@ private:
                 if (simd_reference(cs) == cs.fn)
                     ref = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, Fence::none);
                 else
-                    ref.planes = split_reference(cs, w, w - w % step, src);
+                    // the row driver's split with the reference in place of the SIMD kernel
+                    ref.planes = two_pieces(simd_reference(cs), cs.fn, w, w - w % step, src, ref.guards_intact);
                 for (size_t off : {size_t(0), size_t(8)}) {
                     GuardedRows dst(l_.dst, l_.dst_count, w, off, 0xFF);
                     GuardedRows rows(l_.src, l_.src_count, w, 5);
