@@ -56,10 +56,10 @@ QLX_REF_FLT(3_3, ref_rnnp_plxyznn, rgb_to_xyz, px::rgb_rnnp, xyz::plxyznn)
 // BGRA32F's fixed-point index rounds like the float one.
 QLX_MATRIX_KERNEL_1_3(ref_bgra32f_plxyz8_fix, xyz::rgb_to_xyz_fix<px::rgb_bgra32f, xyz::plxyz8, nearest_even>)
 
-// Depth of the 16-bit planar formats (8 for the others).
+// Depth of the formats of 9 to 16 bits (8 for the others).
 int depth_of(int32_t code) {
     const qlx_color_space_base_info_s* d = qlx_format_descriptor(code);
-    return d != nullptr && d->bit_depth > 8 ? int(d->bit_depth) : 8;
+    return d != nullptr && d->bit_depth > 8 && d->bit_depth <= 16 ? int(d->bit_depth) : 8;
 }
 
 // Words of 16-bit planar sources limited to their depth.
