@@ -2,8 +2,8 @@
 // R565, RnnP, BGRA32F).  The table reads are scalar; the matrix runs
 // on eight pixels in unsigned 16-bit lanes (fixed point, the same integers
 // as the portable kernels) or on four in single precision (float, rounding
-// to nearest with ties to even).  Stores are per sample, so the
-// non-temporal members are the plain ones.
+// to nearest with ties to even).  The non-temporal members are the plain
+// ones.
 #include <cstring>
 
 #include "colorimetry/xyz_params.h"
@@ -78,6 +78,7 @@ void put_xyz(uint8_t* const* d, int32_t i, int k, uint32_t v) {
     }
 }
 
+// Planar targets get the eight samples of a plane in one store.
 template <class Src, int Dst>
 void rgb_to_xyz_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
     const auto* b = static_cast<const qlx_rgb_to_xyz_simd_fix_t*>(ctx);
@@ -100,13 +101,26 @@ void rgb_to_xyz_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
             __m128i u = add16(add16(mulhi_u16(r, m[3 * k]), mulhi_u16(g, m[3 * k + 1])), mulhi_u16(bl, m[3 * k + 2]));
             store16(idx[k], _mm_sll_epi16(u, shift[k]));
         }
-        for (int j = 0; j < 8; ++j)
+        if constexpr (Dst == 2) {
+            for (int j = 0; j < 8; ++j)
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t v = enc[idx[k][j]];
+                    put_xyz<Dst>(d, base + j, k, v < top ? v : top);
+                }
+        } else {
             for (int k = 0; k < 3; ++k) {
-                const uint32_t v = enc[idx[k][j]];
-                put_xyz<Dst>(d, base + j, k, v < top ? v : top);
+                const uint16_t* q = idx[k];
+                const __m128i v = _mm_setr_epi16(short(enc[q[0]]), short(enc[q[1]]), short(enc[q[2]]), short(enc[q[3]]),
+                                                 short(enc[q[4]]), short(enc[q[5]]), short(enc[q[6]]), short(enc[q[7]]));
+                if constexpr (Dst == 1)
+                    store16(d[k] + 2 * base, v);
+                else
+                    store8(d[k] + base, _mm_packus_epi16(_mm_min_epu16(v, _mm_set1_epi16(255)), v));
             }
+        }
     }
 }
+
 
 template <class Src, int Dst>
 void rgb_to_xyz_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
