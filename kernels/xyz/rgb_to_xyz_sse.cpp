@@ -131,7 +131,7 @@ void rgb_to_xyz_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
     const __m128 top = _mm_set1_ps(Dst == 1 ? 65535.0f : 255.0f);
     __m128 m[9];
     for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b->matrix[k].f32);
-    alignas(16) float lin[3][4], e[4];
+    alignas(16) float lin[3][4];
     alignas(16) int32_t idx[3][4], out[4];
     for (int32_t base = 0; base < n; base += 4) {
         for (int j = 0; j < 4; ++j) {
@@ -147,10 +147,18 @@ void rgb_to_xyz_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
             _mm_store_si128(reinterpret_cast<__m128i*>(idx[k]), _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(sum, zero), last)));
         }
         for (int k = 0; k < 3; ++k) {
-            for (int j = 0; j < 4; ++j) e[j] = enc[idx[k][j]];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                            _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_load_ps(e), zero), top)));
-            for (int j = 0; j < 4; ++j) put_xyz<Dst>(d, base + j, k, uint32_t(out[j]));
+            const int32_t* q = idx[k];
+            const __m128 e = _mm_setr_ps(enc[q[0]], enc[q[1]], enc[q[2]], enc[q[3]]);
+            const __m128i v = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(e, zero), top));
+            if constexpr (Dst == 2) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+                for (int j = 0; j < 4; ++j) put_xyz<Dst>(d, base + j, k, uint32_t(out[j]));
+            } else if constexpr (Dst == 1) {
+                store8(d[k] + 2 * base, _mm_packus_epi32(v, v));
+            } else {
+                const __m128i w = _mm_packus_epi32(v, v);
+                store4(d[k] + base, _mm_packus_epi16(w, w));
+            }
         }
     }
 }
