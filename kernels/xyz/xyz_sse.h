@@ -12,14 +12,22 @@
 
 namespace qlx::sse::xyz_sse {
 
-// Table entries at the four lane indices (no gather instruction in SSE).
+// Table entries at the four lane indices (no gather instruction in SSE):
+// the indices go through memory to scalar loads, the entries back through
+// memory into a register, which keeps the shuffle port free.
 inline vecf fetch(const float* t, vec i) {
-    return _mm_setr_ps(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
-                       t[_mm_extract_epi32(i, 3)]);
+    alignas(16) int32_t k[4];
+    alignas(16) float v[4];
+    _mm_store_si128(reinterpret_cast<vec*>(k), i);
+    for (int j = 0; j < 4; ++j) v[j] = t[k[j]];
+    return _mm_load_ps(v);
 }
 inline vec fetch(const uint16_t* t, vec i) {
-    return _mm_setr_epi32(t[_mm_cvtsi128_si32(i)], t[_mm_extract_epi32(i, 1)], t[_mm_extract_epi32(i, 2)],
-                          t[_mm_extract_epi32(i, 3)]);
+    alignas(16) int32_t k[4];
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<vec*>(k), i);
+    for (int j = 0; j < 4; ++j) v[j] = t[k[j]];
+    return _mm_load_si128(reinterpret_cast<const vec*>(v));
 }
 
 // Clamped to [lo, hi] in float (NaN to lo), then rounded to nearest, ties
@@ -73,63 +81,6 @@ struct linear_to_xyz_flt {
     }
 };
 
-// 16-bit linear RGB to the three XYZ codes, fixed point: high halves of the
-// unsigned products summed in 32 bits, the row shift, the index limited to
-// the table, the code limited to 255.
-struct linear_to_xyz_fix {
-    vec m[9];
-    vec shift[3];
-    const uint16_t* enc;
-    explicit linear_to_xyz_fix(const qlx_rgb_to_xyz_simd_fix_t& b) : enc(b.xyz_encode16) {
-        for (int k = 0; k < 9; ++k) m[k] = _mm_set1_epi32(int32_t(b.matrix[k].u16[0]));
-        for (int k = 0; k < 3; ++k) shift[k] = _mm_cvtsi32_si128(b.row_shift[k] & 15);
-    }
-    void operator()(vec lr, vec lg, vec lb, vec out[3]) const {
-        const vec last = set32(QLX_XYZ_LUT_ENTRIES - 1), top = set32(255);
-        for (int k = 0; k < 3; ++k) {
-            const vec* r = m + 3 * k;
-            vec i = add32(add32(_mm_srli_epi32(mullo32(lr, r[0]), 16), _mm_srli_epi32(mullo32(lg, r[1]), 16)),
-                          _mm_srli_epi32(mullo32(lb, r[2]), 16));
-            i = _mm_min_epu32(sll32(i, shift[k]), last);
-            out[k] = _mm_min_epu32(fetch(enc, i), top);
-        }
-    }
-};
-
-// ---- 8-bit fixed-point YUV -> RGB ----
-
-struct yuv_rgb_fix8 {
-    vec k[4];      // U for G, U for B, V for G, V for R (a term whose pre-shift is negative: 0)
-    vec pre[4];
-    vec post[3];
-    vec rnd[3];
-    vec lo, hi;
-    explicit yuv_rgb_fix8(const qlx_yuv_to_rgb_simd_fix_t& b) {
-        const int coef[4] = {1, 3, 2, 0};  // coef_fix order: V for R, U for G, V for G, U for B
-        for (int i = 0; i < 4; ++i) {
-            const int32_t p = count_of(b.pre_shift[i]);
-            k[i] = set32(p >= 0 ? b.coef_fix[coef[i]].i16[0] : 0);
-            pre[i] = _mm_cvtsi32_si128(p >= 0 ? p & 31 : 0);
-        }
-        for (int c = 0; c < 3; ++c) {
-            post[c] = _mm_cvtsi32_si128(count_of(b.post_shift[c]) & 31);
-            rnd[c] = set32(b.rounding[c].i16[0]);
-        }
-        lo = set32(b.clamp_min_narrow.u8[0]);
-        hi = set32(255 - b.clamp_max_complement.u8[0]);
-    }
-    vec term(vec x, int i) const { return _mm_srai_epi32(mullo32(sext16(sll32(x, pre[i])), k[i]), 16); }
-    vec limit(vec x) const { return min_i32(max_i32(x, lo), hi); }
-    // y, u, v: codes 0 .. 255 in 32-bit lanes.
-    void operator()(vec y, vec uc, vec vc, vec rgb[3]) const {
-        const vec c128 = set32(128);
-        const vec u = sub32(uc, c128), v = sub32(vc, c128);
-        rgb[0] = limit(add32(sra32(add32(term(v, 3), rnd[0]), post[0]), y));
-        rgb[1] = limit(add32(sra32(add32(add32(term(u, 0), term(v, 2)), rnd[1]), post[1]), y));
-        rgb[2] = limit(add32(sra32(add32(term(u, 1), rnd[2]), post[2]), y));
-    }
-};
-
 // ---- 8-bit fixed-point RGB -> YUV ----
 
 struct rgb_yuv_fix8 {
@@ -171,6 +122,95 @@ struct rgb_yuv_fix8 {
         y = min_i32(max_i32(ys, lo), luma_hi);
     }
 };
+
+// ---- sixteen-pixel fixed-point pieces in 16-bit lanes ----
+
+// The 8-bit fixed-point YUV -> RGB class on eight pixels per register: the
+// portable integers as long as the chroma terms and their sums stay within
+// 16 signed bits, which the builder's pre-shifts of at most 7 guarantee.
+struct yuv_rgb_fix16 {
+    vec k[4];  // U for G, U for B, V for G, V for R (negative pre-shift: 0)
+    vec pre[4], post[3], rnd[3];
+    vec lo, hi;  // bytes
+    explicit yuv_rgb_fix16(const qlx_yuv_to_rgb_simd_fix_t& b) {
+        const int coef[4] = {1, 3, 2, 0};
+        for (int i = 0; i < 4; ++i) {
+            const int32_t p = count_of(b.pre_shift[i]);
+            k[i] = set16(p >= 0 ? b.coef_fix[coef[i]].i16[0] : int16_t(0));
+            pre[i] = _mm_cvtsi32_si128(p >= 0 ? p & 31 : 0);
+        }
+        for (int c = 0; c < 3; ++c) {
+            post[c] = _mm_cvtsi32_si128(count_of(b.post_shift[c]) & 31);
+            rnd[c] = set16(b.rounding[c].i16[0]);
+        }
+        lo = _mm_set1_epi8(char(b.clamp_min_narrow.u8[0]));
+        hi = _mm_set1_epi8(char(255 - b.clamp_max_complement.u8[0]));
+    }
+    vec term(vec x, int i) const { return mulhi_i16(sll16(x, pre[i]), k[i]); }
+    void half(vec y, vec u, vec v, vec rgb[3]) const {
+        rgb[0] = add16(sra16(add16(term(v, 3), rnd[0]), post[0]), y);
+        rgb[1] = add16(sra16(add16(add16(term(u, 0), term(v, 2)), rnd[1]), post[1]), y);
+        rgb[2] = add16(sra16(add16(term(u, 1), rnd[2]), post[2]), y);
+    }
+    // Sixteen Y, U, V bytes to sixteen R, G, B bytes.
+    void operator()(vec y, vec u, vec v, vec rgb[3]) const {
+        const vec z = zero(), c128 = set16(128);
+        vec a[3], b[3];
+        half(unpacklo8(y, z), sub16(unpacklo8(u, z), c128), sub16(unpacklo8(v, z), c128), a);
+        half(unpackhi8(y, z), sub16(unpackhi8(u, z), c128), sub16(unpackhi8(v, z), c128), b);
+        for (int c = 0; c < 3; ++c) rgb[c] = min_u8(max_u8(packus16(a[c], b[c]), lo), hi);
+    }
+};
+
+// The fixed-point RGB -> XYZ matrix on eight pixels per register: high
+// halves of the unsigned products added in 16 bits, then the row shift.
+// The builder's matrix keeps every row sum below 2^15, so the sums and the
+// shifted indices are the portable 32-bit ones.
+struct matrix_fix16 {
+    vec m[9];
+    vec shift[3];
+    explicit matrix_fix16(const qlx_rgb_to_xyz_simd_fix_t& b) {
+        for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_si128(reinterpret_cast<const vec*>(b.matrix[k].u8));
+        for (int k = 0; k < 3; ++k) shift[k] = _mm_cvtsi32_si128(b.row_shift[k] & 15);
+    }
+    vec row(int k, vec lr, vec lg, vec lb) const {
+        const vec* r = m + 3 * k;
+        return sll16(add16(add16(mulhi_u16(lr, r[0]), mulhi_u16(lg, r[1])), mulhi_u16(lb, r[2])), shift[k]);
+    }
+};
+
+// 48 bytes of sixteen 3-byte pixels to three registers of one byte of each
+// pixel, and back.
+inline void deinterleave3(const uint8_t* p, vec out[3]) {
+    const vec in[3] = {load16(p), load16(p + 16), load16(p + 32)};
+    for (int c = 0; c < 3; ++c) {
+        vec r = zero();
+        for (int b = 0; b < 3; ++b) {
+            alignas(16) int8_t m[16];
+            for (int j = 0; j < 16; ++j) {
+                const int at = 3 * j + c;
+                m[j] = at / 16 == b ? int8_t(at % 16) : int8_t(-128);
+            }
+            r = _mm_or_si128(r, _mm_shuffle_epi8(in[b], _mm_load_si128(reinterpret_cast<const vec*>(m))));
+        }
+        out[c] = r;
+    }
+}
+template <bool NT>
+inline void interleave3(uint8_t* p, const vec in[3]) {
+    for (int b = 0; b < 3; ++b) {
+        vec r = zero();
+        for (int c = 0; c < 3; ++c) {
+            alignas(16) int8_t m[16];
+            for (int j = 0; j < 16; ++j) {
+                const int at = 16 * b + j;
+                m[j] = at % 3 == c ? int8_t(at / 3) : int8_t(-128);
+            }
+            r = _mm_or_si128(r, _mm_shuffle_epi8(in[c], _mm_load_si128(reinterpret_cast<const vec*>(m))));
+        }
+        store<NT>::put(p + 16 * b, r);
+    }
+}
 
 // Four lanes of codes 0 .. 255 to bytes 0..3 of a register.
 inline vec bytes4(vec x) { return _mm_packus_epi16(_mm_packs_epi32(x, x), x); }

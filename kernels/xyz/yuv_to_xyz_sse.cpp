@@ -9,6 +9,7 @@
 // 16-byte stores of the fixed-point kernels; the float kernels store 4, 8
 // or 12 bytes per step, so both members of a float pair are the same code.
 #include "kernels/xyz/xyz_kernels.h"
+#include "kernels/matrix/matrix_sse.h"
 #include "kernels/xyz/xyz_sse.h"
 
 namespace qlx::sse {
@@ -20,6 +21,14 @@ using namespace xyz_sse;
 template <int YShift, int UShift, int VShift>
 struct src_packed8 {
     static constexpr bool is_float = false;
+    // Sixteen pixels: Y, U, V bytes.
+    static void load_step(const uint8_t* const* s, int32_t i, vec yuv[3]) {
+        vec bytes[4];
+        matrix_sse::transpose_in(s[0] + 4 * i, bytes);
+        yuv[0] = bytes[YShift / 8];
+        yuv[1] = bytes[UShift / 8];
+        yuv[2] = bytes[VShift / 8];
+    }
     static void load(const uint8_t* const* s, int32_t i, vec& y, vec& u, vec& v) {
         const vec w = load16(s[0] + 4 * i), ff = set32(0xFF);
         y = _mm_and_si128(_mm_srli_epi32(w, YShift), ff);
@@ -38,6 +47,11 @@ struct src_planar {
         else
             return widen_u16_32(load8(row + 2 * i));
     }
+    static void load_step(const uint8_t* const* s, int32_t i, vec yuv[3]) {
+        yuv[0] = load16(s[0] + i);
+        yuv[1] = load16(s[2] + i);
+        yuv[2] = load16(s[1] + i);
+    }
     // Planes Y, V, U.
     static void load(const uint8_t* const* s, int32_t i, vec& y, vec& u, vec& v) {
         y = get(s[0], i);
@@ -55,6 +69,20 @@ struct src_vuya32f {
         v = a;
         u = b;
         y = c;
+    }
+    // Sixteen pixels as 8-bit codes: Y * 255, U * 255 + 128, V alike,
+    // clamped to 0 .. 255 in float and rounded.
+    static void load_step(const uint8_t* const* s, int32_t i, vec yuv[3]) {
+        const vecf zero = _mm_setzero_ps(), top = setf(255.0f), k128 = setf(128.0f);
+        vec q[3][4];
+        for (int g = 0; g < 4; ++g) {
+            vecf y, u, v;
+            load(s, i + 4 * g, y, u, v);
+            q[0][g] = round_clamped(mulf(y, top), zero, top);
+            q[1][g] = round_clamped(addf(mulf(u, top), k128), zero, top);
+            q[2][g] = round_clamped(addf(mulf(v, top), k128), zero, top);
+        }
+        for (int c = 0; c < 3; ++c) yuv[c] = bytes16(q[c]);
     }
 };
 
@@ -109,46 +137,39 @@ void yuv_to_xyz_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
     }
 }
 
+// Fixed point, sixteen pixels per step: Y, U, V bytes to R, G, B bytes,
+// the decode table read by code, the matrix in 16-bit lanes, the encode
+// table read by index, the codes limited to 255.
 template <class Src, dst_kind D, bool NT>
 void yuv_to_xyz_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
     const auto* b = static_cast<const qlx_yuv_to_xyz_simd_fix_t*>(ctx);
-    const yuv_rgb_fix8 front(b->yuv);
-    const linear_to_xyz_fix back(b->xyz);
+    const yuv_rgb_fix16 front(b->yuv);
+    const matrix_fix16 mat(b->xyz);
     const uint16_t* dec = b->xyz.rgb_decode16;
-    const vecf zero = _mm_setzero_ps(), top = setf(255.0f), k255 = setf(255.0f), k128 = setf(128.0f);
+    const uint16_t* enc = b->xyz.xyz_encode16;
+    const vec top = set16(255);
+    alignas(16) uint8_t code[3][16];
+    alignas(16) uint16_t lin[3][16], idx[3][16], val[3][16];
     for (int32_t base = 0; base < n; base += 16) {
-        vec X[4], Y[4], Z[4];
-        for (int g = 0; g < 4; ++g) {
-            const int32_t i = base + 4 * g;
-            vec yc, uc, vc;
-            if constexpr (Src::is_float) {
-                vecf y, u, v;
-                Src::load(s, i, y, u, v);
-                yc = round_clamped(mulf(y, k255), zero, top);
-                uc = round_clamped(addf(mulf(u, k255), k128), zero, top);
-                vc = round_clamped(addf(mulf(v, k255), k128), zero, top);
-            } else {
-                Src::load(s, i, yc, uc, vc);
-            }
-            vec rgb[3];
-            front(yc, uc, vc, rgb);
-            vec out[3];
-            back(fetch(dec, rgb[0]), fetch(dec, rgb[1]), fetch(dec, rgb[2]), out);
-            X[g] = out[0];
-            Y[g] = out[1];
-            Z[g] = out[2];
+        vec yuv[3];
+        Src::load_step(s, base, yuv);
+        vec rgb[3];
+        front(yuv[0], yuv[1], yuv[2], rgb);
+        for (int c = 0; c < 3; ++c) _mm_store_si128(reinterpret_cast<vec*>(code[c]), rgb[c]);
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < 16; ++j) lin[c][j] = dec[code[c][j]];
+        for (int h = 0; h < 16; h += 8) {
+            const vec lr = load16(lin[0] + h), lg = load16(lin[1] + h), lb = load16(lin[2] + h);
+            for (int k = 0; k < 3; ++k) _mm_store_si128(reinterpret_cast<vec*>(idx[k] + h), mat.row(k, lr, lg, lb));
         }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 16; ++j) val[k][j] = enc[idx[k][j]];
+        vec out[3];
+        for (int k = 0; k < 3; ++k) out[k] = packus16(min_u16(load16(val[k]), top), min_u16(load16(val[k] + 8), top));
         if constexpr (D == dst_kind::xyz8) {
-            vec c[4];
-            for (int g = 0; g < 4; ++g) c[g] = xyz8_bytes(X[g], Y[g], Z[g]);
-            uint8_t* p = d[0] + 3 * base;
-            store<NT>::put(p, _mm_or_si128(c[0], _mm_slli_si128(c[1], 12)));
-            store<NT>::put(p + 16, _mm_or_si128(_mm_srli_si128(c[1], 4), _mm_slli_si128(c[2], 8)));
-            store<NT>::put(p + 32, _mm_or_si128(_mm_srli_si128(c[2], 8), _mm_slli_si128(c[3], 4)));
+            interleave3<NT>(d[0] + 3 * base, out);
         } else {
-            store<NT>::put(d[0] + base, bytes16(X));
-            store<NT>::put(d[1] + base, bytes16(Y));
-            store<NT>::put(d[2] + base, bytes16(Z));
+            for (int k = 0; k < 3; ++k) store<NT>::put(d[k] + base, out[k]);
         }
     }
 }
