@@ -17,8 +17,21 @@ namespace {
 
 using namespace xyz_sse;
 
-// Sources: the X, Y, Z codes of pixels i .. i + 3 in 32-bit lanes.
+namespace xyz_to_yuv_detail {
+// The decode-table values of sixteen pixels from their codes.
+template <class Codes>
+void decode(const float* dec, Codes code, float lin[3][16]) {
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 16; ++j) lin[k][j] = dec[code(k, j)];
+}
+}  // namespace xyz_to_yuv_detail
+
+// Sources: the X, Y, Z codes of pixels i .. i + 3 in 32-bit lanes, or the
+// decode values of sixteen pixels.
 struct src_xyz8 {
+    static void decode_step(const uint8_t* const* s, int32_t i, const float* dec, float lin[3][16]) {
+        xyz_to_yuv_detail::decode(dec, [&](int k, int j) { return s[0][3 * (i + j) + k]; }, lin);
+    }
     static void load(const uint8_t* const* s, int32_t i, vec& x, vec& y, vec& z) {
         const vec l = expand12(load12(s[0] + 3 * i));
         const vec ff = set32(0xFF);
@@ -27,7 +40,11 @@ struct src_xyz8 {
         z = _mm_srli_epi32(l, 16);
     }
 };
+
 struct src_plxyz8 {
+    static void decode_step(const uint8_t* const* s, int32_t i, const float* dec, float lin[3][16]) {
+        xyz_to_yuv_detail::decode(dec, [&](int k, int j) { return s[k][i + j]; }, lin);
+    }
     static void load(const uint8_t* const* s, int32_t i, vec& x, vec& y, vec& z) {
         x = widen_u8_32(load4(s[0] + i));
         y = widen_u8_32(load4(s[1] + i));
@@ -120,24 +137,34 @@ void xyz_to_yuv_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
 template <class Src, dst_kind D, bool NT>
 void xyz_to_yuv_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
     const auto* b = static_cast<const qlx_xyz_to_yuv_simd_fix_t*>(ctx);
-    const xyz_front front(b->xyz);
     const rgb_yuv_fix8 back(b->yuv);
-    const vecf zero = _mm_setzero_ps(), top = setf(255.0f);
+    vecf m[9];
+    for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b->xyz.matrix[k].f32);
+    const float* dec = b->xyz.xyz_decode;
+    const float* enc = b->xyz.rgb_encode;
+    const vecf zero = _mm_setzero_ps(), top = setf(255.0f), last = setf(65535.0f);
+    alignas(16) float lin[3][16], e[3][16];
+    alignas(16) int32_t idx[3][16];
     for (int32_t base = 0; base < n; base += 16) {
+        Src::decode_step(s, base, dec, lin);
+        for (int g = 0; g < 16; g += 4) {
+            const vecf lx = _mm_load_ps(lin[0] + g), ly = _mm_load_ps(lin[1] + g), lz = _mm_load_ps(lin[2] + g);
+            for (int k = 0; k < 3; ++k)
+                _mm_store_si128(reinterpret_cast<vec*>(idx[k] + g),
+                                round_clamped(dot3(m + 3 * k, lx, ly, lz), zero, last));
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 16; ++j) e[k][j] = enc[idx[k][j]];
         vec Y[4], U[4], V[4];
         for (int g = 0; g < 4; ++g) {
             const int32_t i = base + 4 * g;
-            vec x, yy, z;
-            Src::load(s, i, x, yy, z);
-            vecf e[3];
-            front(x, yy, z, e);
-            back(round_clamped(e[0], zero, top), round_clamped(e[1], zero, top), round_clamped(e[2], zero, top),
-                 Y[g], U[g], V[g]);
+            back(round_clamped(_mm_load_ps(e[0] + 4 * g), zero, top), round_clamped(_mm_load_ps(e[1] + 4 * g), zero, top),
+                 round_clamped(_mm_load_ps(e[2] + 4 * g), zero, top), Y[g], U[g], V[g]);
             if constexpr (D == dst_kind::vuya32f) {
-                const vecf half = setf(0.5f), mhalf = setf(-0.5f), k255 = setf(255.0f);
-                put_vuya32f<NT>(d[0] + 16 * i, clamp(divf(to_float(Y[g]), k255), zero, setf(1.0f)),
-                                clamp(subf(divf(to_float(U[g]), k255), half), mhalf, half),
-                                clamp(subf(divf(to_float(V[g]), k255), half), mhalf, half));
+                const vecf half = setf(0.5f), mhalf = setf(-0.5f);
+                put_vuya32f<NT>(d[0] + 16 * i, clamp(divf(to_float(Y[g]), top), zero, setf(1.0f)),
+                                clamp(subf(divf(to_float(U[g]), top), half), mhalf, half),
+                                clamp(subf(divf(to_float(V[g]), top), half), mhalf, half));
             } else if constexpr (D == dst_kind::vuya || D == dst_kind::ayuv) {
                 put_packed<D, NT>(d[0] + 4 * i, Y[g], U[g], V[g]);
             }
