@@ -586,6 +586,54 @@ TEST(XyzTransform, SameBytesInEverySliceCount) {
         }
 }
 
+// The SSE and the portable tier through QLX_Transform where the SSE kernels
+// between YUV and XYZ serve, with YUV sides of BT.709 or BT.2020 in full or
+// short range: byte-equal where the tiers agree (fixed point from integer
+// YUV samples), a code apart where the SSE tier rounds a float tie to even.
+struct YuvSide {
+    int32_t matrix, range;
+};
+YuvSide g_yuv_side;
+void SetYuvSide(qlx_frame_s* src, qlx_frame_s* dst) {
+    for (qlx_frame_s* f : {src, dst}) {
+        qlx_color_space_base_info_s info{};
+        if (QLX_GetColorSpaceBaseInfo(&info, QLX_GetFourCCFromQLXFormat(f->format)) != QLX_STATUS_OK ||
+            info.color_family != COLOR_FAMILY_YUV)
+            continue;
+        f->colorimetry.matrix_coefficients = g_yuv_side.matrix;
+        f->colorimetry.color_primaries =
+            g_yuv_side.matrix == MATRIX_BT2020_NCL ? COLOR_PRIMARIES_BT2020 : COLOR_PRIMARIES_BT709;
+        f->colorimetry.signal_range = g_yuv_side.range;
+    }
+}
+
+TEST(XyzTransform, SseAndPortableTiersAgree) {
+    struct Route {
+        int32_t src, dst;
+        YuvSide side;
+        bool fixed_exact;
+    };
+    const Route routes[] = {
+        {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, {MATRIX_BT709, FULL}, true},
+        {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, {MATRIX_BT709, SHORT}, true},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, {MATRIX_BT709, FULL}, false},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, {MATRIX_BT709, SHORT}, false},
+        {QLX_FORMAT_P010, QLX_FORMAT_XYZ12, {MATRIX_BT2020_NCL, SHORT}, false},
+        {QLX_FORMAT_XYZ12, QLX_FORMAT_NV12, {MATRIX_BT709, SHORT}, false},
+    };
+    for (const Route& r : routes)
+        for (const uint32_t flags : kVariants) {
+            SCOPED_TRACE(FormatName(FC(r.src)) + " -> " + FormatName(FC(r.dst)) +
+                         (r.side.range == SHORT ? " short" : " full") + (flags ? " float" : " fixed"));
+            g_yuv_side = r.side;
+            TransformCase c;
+            c.flags = flags;
+            c.frames = &SetYuvSide;
+            c.tier_tolerance = flags || !r.fixed_exact ? 1 : 0;
+            ExpectSameForEveryTierAndSliceCount(FC(r.src), FC(r.dst), 72, 64, nullptr, c);
+        }
+}
+
 // A failing allocation while the tables are made: OUT_OF_MEMORY, nothing
 // leaks, and the next call converts.
 TEST(XyzTransform, TableAllocationFailuresAreReported) {
