@@ -9,6 +9,7 @@
 // of the float planar targets stay ordinary.
 #include <type_traits>
 
+#include "kernels/matrix/matrix_common.h"
 #include "kernels/xyz/xyz_kernels.h"
 #include "kernels/xyz/xyz_sse.h"
 
@@ -180,43 +181,23 @@ void xyz_to_yuv_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
 }  // namespace
 
 // The row-kernel shapes around the row templates.
-#define QLX_XYZ_YUV_13(name, variant, Src, D, NT)                                                                 \
-    void name(uint8_t* d0, uint8_t* d1, uint8_t* d2, const uint8_t* s0, int32_t n, const void* p) {               \
-        uint8_t* const dd[3] = {d0, d1, d2};                                                                       \
-        const uint8_t* const ss[3] = {s0, nullptr, nullptr};                                                       \
-        xyz_to_yuv_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                                                  \
-    }
-#define QLX_XYZ_YUV_33(name, variant, Src, D, NT)                                                                 \
-    void name(uint8_t* d0, uint8_t* d1, uint8_t* d2, const uint8_t* s0, const uint8_t* s1, const uint8_t* s2,     \
-              int32_t n, const void* p) {                                                                          \
-        uint8_t* const dd[3] = {d0, d1, d2};                                                                       \
-        const uint8_t* const ss[3] = {s0, s1, s2};                                                                 \
-        xyz_to_yuv_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                                                  \
-    }
-#define QLX_XYZ_YUV_31(name, variant, Src, D, NT)                                                                 \
-    void name(uint8_t* d0, const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, int32_t n, const void* p) {   \
-        uint8_t* const dd[3] = {d0, nullptr, nullptr};                                                             \
-        const uint8_t* const ss[3] = {s0, s1, s2};                                                                 \
-        xyz_to_yuv_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                                                  \
-    }
-// Plain and non-temporal member of one variant.
+#define QLX_XYZ_YUV_MEMBER(shape, name, variant, Src, D, NT) \
+    QLX_MATRIX_KERNEL_##shape(name, xyz_to_yuv_##variant<Src, dst_kind::D, NT>)
 #define QLX_XYZ_YUV_PAIR(shape, name, variant, Src, D)                 \
-    QLX_XYZ_YUV_##shape(name##_##variant##_sse, variant, Src, D, false) \
-    QLX_XYZ_YUV_##shape(name##_##variant##_sse_nt, variant, Src, D, true)
+    QLX_XYZ_YUV_MEMBER(shape, name##_##variant##_sse, variant, Src, D, false) \
+    QLX_XYZ_YUV_MEMBER(shape, name##_##variant##_sse_nt, variant, Src, D, true)
 #define QLX_XYZ_YUV_PAIRS(shape, name, Src, D) \
     QLX_XYZ_YUV_PAIR(shape, name, fix, Src, D) QLX_XYZ_YUV_PAIR(shape, name, flt, Src, D)
 
-QLX_XYZ_YUV_PAIRS(13, qlx_yuv444_xyz8_to_yv24, src_xyz8, yv24)
-QLX_XYZ_YUV_PAIRS(33, qlx_yuv444_plxyz8_to_yv24, src_plxyz8, yv24)
-QLX_XYZ_YUV_PAIRS(31, qlx_yuv444_plxyz8_to_vuya, src_plxyz8, vuya)
-QLX_XYZ_YUV_PAIRS(31, qlx_yuv444_plxyz8_to_ayuv, src_plxyz8, ayuv)
-QLX_XYZ_YUV_PAIRS(31, qlx_yuv444_plxyz8_to_vuya32f, src_plxyz8, vuya32f)
-QLX_XYZ_YUV_PAIR(33, qlx_yuv444_plxyznn_to_w4nn, flt, src_plxyznn, w4nn)
+QLX_XYZ_YUV_PAIRS(1_3, qlx_yuv444_xyz8_to_yv24, src_xyz8, yv24)
+QLX_XYZ_YUV_PAIRS(3_3, qlx_yuv444_plxyz8_to_yv24, src_plxyz8, yv24)
+QLX_XYZ_YUV_PAIRS(3_1, qlx_yuv444_plxyz8_to_vuya, src_plxyz8, vuya)
+QLX_XYZ_YUV_PAIRS(3_1, qlx_yuv444_plxyz8_to_ayuv, src_plxyz8, ayuv)
+QLX_XYZ_YUV_PAIRS(3_1, qlx_yuv444_plxyz8_to_vuya32f, src_plxyz8, vuya32f)
+QLX_XYZ_YUV_PAIR(3_3, qlx_yuv444_plxyznn_to_w4nn, flt, src_plxyznn, w4nn)
 
 #undef QLX_XYZ_YUV_PAIRS
 #undef QLX_XYZ_YUV_PAIR
-#undef QLX_XYZ_YUV_13
-#undef QLX_XYZ_YUV_33
-#undef QLX_XYZ_YUV_31
+#undef QLX_XYZ_YUV_MEMBER
 
 }  // namespace qlx::sse

@@ -8,6 +8,7 @@
 // arithmetic.  Table reads are scalar.  The non-temporal members stream the
 // 16-byte stores of the fixed-point kernels; the float kernels store 4, 8
 // or 12 bytes per step, so both members of a float pair are the same code.
+#include "kernels/matrix/matrix_common.h"
 #include "kernels/xyz/xyz_kernels.h"
 #include "kernels/matrix/matrix_sse.h"
 #include "kernels/xyz/xyz_sse.h"
@@ -176,51 +177,25 @@ void yuv_to_xyz_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
 
 }  // namespace
 
-#define QLX_YUV_XYZ_11(name, variant, Src, D, NT)                                     \
-    void name(uint8_t* d0, const uint8_t* s0, int32_t n, const void* p) {             \
-        uint8_t* const dd[3] = {d0, nullptr, nullptr};                                 \
-        const uint8_t* const ss[3] = {s0, nullptr, nullptr};                           \
-        yuv_to_xyz_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                      \
-    }
-#define QLX_YUV_XYZ_13(name, variant, Src, D, NT)                                                  \
-    void name(uint8_t* d0, uint8_t* d1, uint8_t* d2, const uint8_t* s0, int32_t n, const void* p) { \
-        uint8_t* const dd[3] = {d0, d1, d2};                                                        \
-        const uint8_t* const ss[3] = {s0, nullptr, nullptr};                                        \
-        yuv_to_xyz_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                                   \
-    }
-#define QLX_YUV_XYZ_31(name, variant, Src, D, NT)                                                                 \
-    void name(uint8_t* d0, const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, int32_t n, const void* p) {   \
-        uint8_t* const dd[3] = {d0, nullptr, nullptr};                                                             \
-        const uint8_t* const ss[3] = {s0, s1, s2};                                                                 \
-        yuv_to_xyz_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                                                  \
-    }
-#define QLX_YUV_XYZ_33(name, variant, Src, D, NT)                                                             \
-    void name(uint8_t* d0, uint8_t* d1, uint8_t* d2, const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, \
-              int32_t n, const void* p) {                                                                      \
-        uint8_t* const dd[3] = {d0, d1, d2};                                                                   \
-        const uint8_t* const ss[3] = {s0, s1, s2};                                                             \
-        yuv_to_xyz_##variant<Src, dst_kind::D, NT>(dd, ss, n, p);                                              \
-    }
-// Plain and non-temporal member; the float members are one instantiation.
+// The row-kernel shapes around the row templates.
+#define QLX_YUV_XYZ_MEMBER(shape, name, variant, Src, D, NT) \
+    QLX_MATRIX_KERNEL_##shape(name, yuv_to_xyz_##variant<Src, dst_kind::D, NT>)
 #define QLX_YUV_XYZ_PAIR(shape, name, variant, Src, D, NT)               \
-    QLX_YUV_XYZ_##shape(name##_##variant##_sse, variant, Src, D, false) \
-    QLX_YUV_XYZ_##shape(name##_##variant##_sse_nt, variant, Src, D, NT)
+    QLX_YUV_XYZ_MEMBER(shape, name##_##variant##_sse, variant, Src, D, false) \
+    QLX_YUV_XYZ_MEMBER(shape, name##_##variant##_sse_nt, variant, Src, D, NT)
 #define QLX_YUV_XYZ_PAIRS(shape, name, Src, D) \
     QLX_YUV_XYZ_PAIR(shape, name, fix, Src, D, true) QLX_YUV_XYZ_PAIR(shape, name, flt, Src, D, false)
 
-QLX_YUV_XYZ_PAIRS(11, qlx_xyz_vuya_to_xyz8, src_vuya, xyz8)
-QLX_YUV_XYZ_PAIRS(31, qlx_xyz_yv24_to_xyz8, src_planar<1>, xyz8)
-QLX_YUV_XYZ_PAIRS(13, qlx_xyz_vuya_to_plxyz8, src_vuya, plxyz8)
-QLX_YUV_XYZ_PAIRS(13, qlx_xyz_ayuv_to_plxyz8, src_ayuv, plxyz8)
-QLX_YUV_XYZ_PAIRS(13, qlx_xyz_vuya32f_to_plxyz8, src_vuya32f, plxyz8)
-QLX_YUV_XYZ_PAIRS(33, qlx_xyz_yv24_to_plxyz8, src_planar<1>, plxyz8)
-QLX_YUV_XYZ_PAIR(33, qlx_xyz_w4nn_to_plxyznn, flt, src_planar<2>, plxyznn, false)
+QLX_YUV_XYZ_PAIRS(1_1, qlx_xyz_vuya_to_xyz8, src_vuya, xyz8)
+QLX_YUV_XYZ_PAIRS(3_1, qlx_xyz_yv24_to_xyz8, src_planar<1>, xyz8)
+QLX_YUV_XYZ_PAIRS(1_3, qlx_xyz_vuya_to_plxyz8, src_vuya, plxyz8)
+QLX_YUV_XYZ_PAIRS(1_3, qlx_xyz_ayuv_to_plxyz8, src_ayuv, plxyz8)
+QLX_YUV_XYZ_PAIRS(1_3, qlx_xyz_vuya32f_to_plxyz8, src_vuya32f, plxyz8)
+QLX_YUV_XYZ_PAIRS(3_3, qlx_xyz_yv24_to_plxyz8, src_planar<1>, plxyz8)
+QLX_YUV_XYZ_PAIR(3_3, qlx_xyz_w4nn_to_plxyznn, flt, src_planar<2>, plxyznn, false)
 
 #undef QLX_YUV_XYZ_PAIRS
 #undef QLX_YUV_XYZ_PAIR
-#undef QLX_YUV_XYZ_11
-#undef QLX_YUV_XYZ_13
-#undef QLX_YUV_XYZ_31
-#undef QLX_YUV_XYZ_33
+#undef QLX_YUV_XYZ_MEMBER
 
 }  // namespace qlx::sse

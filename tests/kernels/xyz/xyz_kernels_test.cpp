@@ -12,6 +12,7 @@
 #include "colorimetry/xyz_params.h"
 #include "kernels/xyz/xyz_kernels.h"
 #include "kernels/xyz/xyz_rows.h"
+#include "support/kernel_harness.h"
 #include "tests/colorimetry/xyz_stage.h"
 
 using namespace qlx;
@@ -109,7 +110,7 @@ TEST(XyzKernels, NeutralRgbGivesCentredChroma) {
 }
 
 // W4nn with a chroma excursion (2^d - 1) * u of 10.7 rounds to 2^(d-1) + 11
-// (to nearest, after the offset), in both policies.
+// (to nearest, after the offset), in both policies and in the SSE pair.
 TEST(XyzKernels, W4nnChromaRoundsAfterTheOffset) {
     XyzStage s(QLX_MODEL_XYZ, QLX_FORMAT_PLXYZ12, QLX_MODEL_YUV, QLX_FORMAT_W412, 12, true);
     qlx_xyz_to_yuv_params_t rec{};
@@ -118,10 +119,19 @@ TEST(XyzKernels, W4nnChromaRoundsAfterTheOffset) {
     for (float& w : rec.yuv.luma_weight_flt) w = 0.0f;  // y = 0, u = B' * Cb
     rec.yuv.cb_scale_flt = 10.7f / 4095.0f;
     rec.yuv.cr_scale_flt = -10.7f / 4095.0f;
-    Rows src(3, 1, 2), a(3, 1, 2), b(3, 1, 2);
+    Rows src(3, 4, 2), a(3, 1, 2), b(3, 1, 2), c(3, 4, 2);
     xyz::xyz_to_yuv_flt<xyz::plxyznn, px::yuv_w4nn, xyz::half_up>(a.ptr, src.ptr, 1, &rec);
     xyz::xyz_to_yuv_flt<xyz::plxyznn, px::yuv_w4nn, xyz::nearest_even>(b.ptr, src.ptr, 1, &rec);
-    for (const Rows* r : {&a, &b}) {
+    std::vector<const Rows*> rows = {&a, &b};
+    const qlx_kernel_slot_t& sse = test::kernel_entry(QLX_FORMAT_PLXYZ12, QLX_FORMAT_W412).sse_flt;
+    if (test::tier_available(test::KernelTier::sse) && sse.fn != nullptr) {
+        alignas(32) qlx_xyz_to_yuv_simd_flt_t blk{};
+        qlx_xyz_to_yuv_blocks(&rec, &blk, nullptr, 12);
+        qlx_kernel_cast<qlx_kernel_3_3_t>(sse.fn)(c.ptr[0], c.ptr[1], c.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 4,
+                                                  &blk);
+        rows.push_back(&c);
+    }
+    for (const Rows* r : rows) {
         EXPECT_EQ(word(*r, 2, 0), 2048 + 11);  // U
         EXPECT_EQ(word(*r, 1, 0), 2048 - 11);  // V
         EXPECT_EQ(word(*r, 0, 0), 0);

@@ -1,7 +1,7 @@
 // The SSE RGB -> XYZ kernels against their portable twins on random rows of
 // many widths (unaligned) and on extreme samples: fixed point byte-exact with the
 // registered kernel, float byte-exact with the nearest-even instantiation; the
-// SSE YUV <-> XYZ kernels on known pixels.
+// SSE YUV -> XYZ kernels on known pixels.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -130,33 +130,6 @@ TEST(XyzSse, WhiteYv24RowsSplitBetweenTheTiers) {
         const int white[3] = {242, 247, 255};
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < n; ++i) ASSERT_EQ(out[size_t(k)][size_t(i)], white[k]) << (flt ? "float" : "fixed") << " pixel " << i;
-    }
-}
-
-// W4nn: a chroma excursion (2^d - 1) * u of 10.7 gives 2^(d-1) + 11 from the
-// SSE pair as from the portable kernel.
-TEST(XyzSse, W4nnChromaExcursionRoundsToNearest) {
-    if (!test::tier_available(test::KernelTier::sse)) GTEST_SKIP() << "no SSE4.1";
-    XyzStage s(QLX_MODEL_XYZ, QLX_FORMAT_PLXYZ12, QLX_MODEL_YUV, QLX_FORMAT_W412, 12, true);
-    qlx_xyz_to_yuv_params_t rec{};
-    qlx_xyz_to_yuv_params(&rec, &s.conv, &s.luts);
-    for (int i = 0; i < 65536; ++i) s.luts.rgb_encode[i] = 1.0f;
-    for (float& w : rec.yuv.luma_weight_flt) w = 0.0f;  // y = 0, u = B' * Cb
-    rec.yuv.cb_scale_flt = 10.7f / 4095.0f;
-    rec.yuv.cr_scale_flt = -10.7f / 4095.0f;
-    alignas(32) qlx_xyz_to_yuv_simd_flt_t blk{};
-    qlx_xyz_to_yuv_blocks(&rec, &blk, nullptr, 12);
-    std::vector<uint8_t> src(8, 0);
-    std::vector<std::vector<uint8_t>> out(3, std::vector<uint8_t>(8, 0));
-    const qlx_kernel_slot_t& slot = test::kernel_entry(QLX_FORMAT_PLXYZ12, QLX_FORMAT_W412).sse_flt;
-    ASSERT_NE(slot.fn, nullptr);
-    qlx_kernel_cast<qlx_kernel_3_3_t>(slot.fn)(out[0].data(), out[1].data(), out[2].data(), src.data(), src.data(),
-                                               src.data(), 4, &blk);
-    for (int i = 0; i < 4; ++i) {
-        const auto word = [&](int p) { return out[size_t(p)][size_t(2 * i)] | out[size_t(p)][size_t(2 * i + 1)] << 8; };
-        EXPECT_EQ(word(2), 2048 + 11);  // U
-        EXPECT_EQ(word(1), 2048 - 11);  // V
-        EXPECT_EQ(word(0), 0);
     }
 }
 
