@@ -1,9 +1,9 @@
-// Pieces shared by the SSE kernels between YUV and CIE XYZ: scalar table
-// fetches into vectors, the float clamp-and-round of the XYZ kernels and the
-// 8-bit fixed-point YUV <-> RGB classes of kernels/matrix/matrix_arith.h in
-// 32-bit lanes, integer for integer (so a tier agrees with the portable
-// arithmetic for every record, not only within the builder's ranges).  Four
-// pixels per register; include only from SSE translation units.
+// Pieces shared by the SSE kernels between YUV and CIE XYZ: the float
+// clamp-and-round of the XYZ kernels, the 8-bit fixed-point RGB -> YUV class
+// of kernels/matrix/matrix_arith.h in 32-bit lanes (integer for integer, for
+// every record), the 8-bit fixed-point YUV -> RGB class and the fixed-point
+// XYZ matrix in 16-bit lanes, and the 3-byte pixel (de)interleaves.  Include
+// only from SSE translation units.
 #pragma once
 
 #include "colorimetry/xyz_params.h"
@@ -11,24 +11,6 @@
 #include "kernels/simd/simd_sse.h"
 
 namespace qlx::sse::xyz_sse {
-
-// Table entries at the four lane indices (no gather instruction in SSE):
-// the indices go through memory to scalar loads, the entries back through
-// memory into a register, which keeps the shuffle port free.
-inline vecf fetch(const float* t, vec i) {
-    alignas(16) int32_t k[4];
-    alignas(16) float v[4];
-    _mm_store_si128(reinterpret_cast<vec*>(k), i);
-    for (int j = 0; j < 4; ++j) v[j] = t[k[j]];
-    return _mm_load_ps(v);
-}
-inline vec fetch(const uint16_t* t, vec i) {
-    alignas(16) int32_t k[4];
-    alignas(16) int32_t v[4];
-    _mm_store_si128(reinterpret_cast<vec*>(k), i);
-    for (int j = 0; j < 4; ++j) v[j] = t[k[j]];
-    return _mm_load_si128(reinterpret_cast<const vec*>(v));
-}
 
 // Clamped to [lo, hi] in float (NaN to lo), then rounded to nearest, ties
 // to even.
@@ -46,40 +28,6 @@ inline vec sext16(vec x) { return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); }
 // A shift count in the low word of a block vector.
 inline int32_t count_of(const qlx_lanes16_t& l) { return l.i16[0]; }
 inline int32_t count_of(const qlx_lanes32_t& l) { return l.i16[0]; }
-
-// ---- front end of XYZ -> RGB and XYZ -> YUV ----
-
-// XYZ codes to the RGB encode-table values of four pixels.
-struct xyz_front {
-    vecf m[9];
-    const float* dec;
-    const float* enc;
-    explicit xyz_front(const qlx_xyz_to_rgb_simd_t& b) : dec(b.xyz_decode), enc(b.rgb_encode) {
-        for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b.matrix[k].f32);
-    }
-    void operator()(vec x, vec y, vec z, vecf e[3]) const {
-        const vecf lx = fetch(dec, x), ly = fetch(dec, y), lz = fetch(dec, z);
-        const vecf lo = _mm_setzero_ps(), hi = setf(65535.0f);
-        for (int k = 0; k < 3; ++k) e[k] = fetch(enc, round_clamped(dot3(m + 3 * k, lx, ly, lz), lo, hi));
-    }
-};
-
-// ---- back end of YUV -> XYZ ----
-
-// Linear RGB to the three XYZ codes, float: index clamped to the tables'
-// storage, codes to 0 .. top.
-struct linear_to_xyz_flt {
-    vecf m[9];
-    const float* enc;
-    explicit linear_to_xyz_flt(const qlx_rgb_to_xyz_simd_flt_t& b) : enc(b.xyz_encode) {
-        for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b.matrix[k].f32);
-    }
-    void operator()(vecf lr, vecf lg, vecf lb, vecf top, vec out[3]) const {
-        const vecf lo = _mm_setzero_ps(), last = setf(float(QLX_XYZ_LUT_ENTRIES - 1));
-        for (int k = 0; k < 3; ++k)
-            out[k] = round_clamped(fetch(enc, round_clamped(dot3(m + 3 * k, lr, lg, lb), lo, last)), lo, top);
-    }
-};
 
 // ---- 8-bit fixed-point RGB -> YUV ----
 

@@ -18,45 +18,43 @@ namespace {
 
 using namespace xyz_sse;
 
-namespace xyz_to_yuv_detail {
-// The decode-table values of sixteen pixels from their codes.
-template <class Codes>
-void decode(const float* dec, Codes code, float lin[3][16]) {
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 16; ++j) lin[k][j] = dec[code(k, j)];
-}
-}  // namespace xyz_to_yuv_detail
-
-// Sources: the X, Y, Z codes of pixels i .. i + 3 in 32-bit lanes, or the
-// decode values of sixteen pixels.
+// Sources: the X, Y or Z code (k = 0, 1, 2) of pixel i.
 struct src_xyz8 {
-    static void decode_step(const uint8_t* const* s, int32_t i, const float* dec, float lin[3][16]) {
-        xyz_to_yuv_detail::decode(dec, [&](int k, int j) { return s[0][3 * (i + j) + k]; }, lin);
-    }
-    static void load(const uint8_t* const* s, int32_t i, vec& x, vec& y, vec& z) {
-        const vec l = expand12(load12(s[0] + 3 * i));
-        const vec ff = set32(0xFF);
-        x = _mm_and_si128(l, ff);
-        y = _mm_and_si128(_mm_srli_epi32(l, 8), ff);
-        z = _mm_srli_epi32(l, 16);
-    }
+    static uint32_t code(const uint8_t* const* s, int32_t i, int k) { return s[0][3 * i + k]; }
 };
-
 struct src_plxyz8 {
-    static void decode_step(const uint8_t* const* s, int32_t i, const float* dec, float lin[3][16]) {
-        xyz_to_yuv_detail::decode(dec, [&](int k, int j) { return s[k][i + j]; }, lin);
-    }
-    static void load(const uint8_t* const* s, int32_t i, vec& x, vec& y, vec& z) {
-        x = widen_u8_32(load4(s[0] + i));
-        y = widen_u8_32(load4(s[1] + i));
-        z = widen_u8_32(load4(s[2] + i));
-    }
+    static uint32_t code(const uint8_t* const* s, int32_t i, int k) { return s[k][i]; }
 };
 struct src_plxyznn {
-    static void load(const uint8_t* const* s, int32_t i, vec& x, vec& y, vec& z) {
-        x = widen_u16_32(load8(s[0] + 2 * i));
-        y = widen_u16_32(load8(s[1] + 2 * i));
-        z = widen_u16_32(load8(s[2] + 2 * i));
+    static uint32_t code(const uint8_t* const* s, int32_t i, int k) {
+        return uint32_t(s[k][2 * i]) | uint32_t(s[k][2 * i + 1]) << 8;
+    }
+};
+
+// The front end on 4G pixels from i0: the RGB encode-table values R', G',
+// B' in e[0..2].  Each stage's table reads are all issued before the next
+// stage needs them, so the reads of the pixels overlap.
+template <class Src, int G>
+struct front_end {
+    vecf m[9];
+    const float* dec;
+    const float* enc;
+    explicit front_end(const qlx_xyz_to_rgb_simd_t& b) : dec(b.xyz_decode), enc(b.rgb_encode) {
+        for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b.matrix[k].f32);
+    }
+    void operator()(const uint8_t* const* s, int32_t i0, float e[3][4 * G]) const {
+        const vecf zero = _mm_setzero_ps(), last = setf(65535.0f);
+        alignas(16) float lin[3][4 * G];
+        alignas(16) int32_t idx[3][4 * G];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 4 * G; ++j) lin[k][j] = dec[Src::code(s, i0 + j, k)];
+        for (int g = 0; g < 4 * G; g += 4) {
+            const vecf lx = _mm_load_ps(lin[0] + g), ly = _mm_load_ps(lin[1] + g), lz = _mm_load_ps(lin[2] + g);
+            for (int k = 0; k < 3; ++k)
+                _mm_store_si128(reinterpret_cast<vec*>(idx[k] + g), round_clamped(dot3(m + 3 * k, lx, ly, lz), zero, last));
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 4 * G; ++j) e[k][j] = enc[idx[k][j]];
     }
 };
 
@@ -88,28 +86,30 @@ void put_packed(uint8_t* p, vec y, vec u, vec v) {
 // V alike (M = 255 and o = 128 for 8-bit targets; the luma and chroma
 // maxima and 2^(d - 1) for W4nn); VUYA32F keeps y, u, v.
 template <class Src, dst_kind D, bool NT>
-void xyz_to_yuv_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
-    const auto* b = static_cast<const qlx_xyz_to_yuv_simd_flt_t*>(ctx);
-    const qlx_rgb_to_yuv_simd_flt_t& q = b->yuv;
-    const xyz_front front(b->xyz);
-    const vecf kr = _mm_loadu_ps(q.luma_weight_r.f32), kg = _mm_loadu_ps(q.luma_weight_g.f32);
-    const vecf kb = _mm_loadu_ps(q.luma_weight_b.f32);
-    const vecf cr = _mm_loadu_ps(q.cr_scale.f32), cb = _mm_loadu_ps(q.cb_scale.f32);
-    constexpr bool wide = D == dst_kind::w4nn;
-    const float lo_s = wide ? float(q.clamp_min.u16[0]) : float(q.clamp_min.u8[0]);
-    const float luma_hi_s = wide ? float(q.luma_max.u16[0]) : float(q.luma_max.u8[0]);
-    const float chroma_hi_s = wide ? float(q.chroma_max.u16[0]) : float(q.chroma_max.u8[0]);
-    const vecf lo = setf(lo_s), luma_hi = setf(luma_hi_s), chroma_hi = setf(chroma_hi_s);
-    const vecf my = setf(wide ? luma_hi_s : 255.0f), mc = setf(wide ? chroma_hi_s : 255.0f);
-    const vecf o = setf(wide ? float(q.chroma_offset.i32[0]) : 128.0f);
-    for (int32_t i = 0; i < n; i += 4) {
-        vec x, yy, z;
-        Src::load(s, i, x, yy, z);
-        vecf e[3];
-        front(x, yy, z, e);
-        const vecf y = addf(addf(mulf(kg, e[1]), mulf(kr, e[0])), mulf(kb, e[2]));
-        const vecf u = mulf(subf(e[2], y), cb);
-        const vecf v = mulf(subf(e[0], y), cr);
+struct flt_back_end {
+    vecf kr, kg, kb, cr, cb, lo, luma_hi, chroma_hi, my, mc, o;
+    explicit flt_back_end(const qlx_rgb_to_yuv_simd_flt_t& q)
+        : kr(_mm_loadu_ps(q.luma_weight_r.f32)),
+          kg(_mm_loadu_ps(q.luma_weight_g.f32)),
+          kb(_mm_loadu_ps(q.luma_weight_b.f32)),
+          cr(_mm_loadu_ps(q.cr_scale.f32)),
+          cb(_mm_loadu_ps(q.cb_scale.f32)) {
+        constexpr bool wide = D == dst_kind::w4nn;
+        const float lo_s = wide ? float(q.clamp_min.u16[0]) : float(q.clamp_min.u8[0]);
+        const float luma_hi_s = wide ? float(q.luma_max.u16[0]) : float(q.luma_max.u8[0]);
+        const float chroma_hi_s = wide ? float(q.chroma_max.u16[0]) : float(q.chroma_max.u8[0]);
+        lo = setf(lo_s);
+        luma_hi = setf(luma_hi_s);
+        chroma_hi = setf(chroma_hi_s);
+        my = setf(wide ? luma_hi_s : 255.0f);
+        mc = setf(wide ? chroma_hi_s : 255.0f);
+        o = setf(wide ? float(q.chroma_offset.i32[0]) : 128.0f);
+    }
+    // Pixels i .. i + 3 from their R', G', B'.
+    void operator()(uint8_t* const* d, int32_t i, vecf r, vecf g, vecf b) const {
+        const vecf y = addf(addf(mulf(kg, g), mulf(kr, r)), mulf(kb, b));
+        const vecf u = mulf(subf(b, y), cb);
+        const vecf v = mulf(subf(r, y), cr);
         if constexpr (D == dst_kind::vuya32f) {
             const vecf half = setf(0.5f), mhalf = setf(-0.5f);
             put_vuya32f<NT>(d[0] + 16 * i, clamp(y, _mm_setzero_ps(), setf(1.0f)), clamp(u, mhalf, half),
@@ -131,6 +131,25 @@ void xyz_to_yuv_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
             }
         }
     }
+};
+
+// Sixteen pixels at a time while they last, then four.
+template <class Src, dst_kind D, bool NT, int G>
+void flt_groups(const front_end<Src, G>& front, const flt_back_end<Src, D, NT>& back, uint8_t* const* d,
+                const uint8_t* const* s, int32_t i0) {
+    alignas(16) float e[3][4 * G];
+    front(s, i0, e);
+    for (int g = 0; g < 4 * G; g += 4) back(d, i0 + g, _mm_load_ps(e[0] + g), _mm_load_ps(e[1] + g), _mm_load_ps(e[2] + g));
+}
+template <class Src, dst_kind D, bool NT>
+void xyz_to_yuv_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
+    const auto* b = static_cast<const qlx_xyz_to_yuv_simd_flt_t*>(ctx);
+    const front_end<Src, 4> sixteen(b->xyz);
+    const front_end<Src, 1> four(b->xyz);
+    const flt_back_end<Src, D, NT> back(b->yuv);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) flt_groups(sixteen, back, d, s, i);
+    for (; i < n; i += 4) flt_groups(four, back, d, s, i);
 }
 
 // Fixed-point back end: R', G', B' (0 .. 255) rounded to codes, the 8-bit
@@ -138,24 +157,12 @@ void xyz_to_yuv_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const
 template <class Src, dst_kind D, bool NT>
 void xyz_to_yuv_fix(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
     const auto* b = static_cast<const qlx_xyz_to_yuv_simd_fix_t*>(ctx);
+    const front_end<Src, 4> front(b->xyz);
     const rgb_yuv_fix8 back(b->yuv);
-    vecf m[9];
-    for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b->xyz.matrix[k].f32);
-    const float* dec = b->xyz.xyz_decode;
-    const float* enc = b->xyz.rgb_encode;
-    const vecf zero = _mm_setzero_ps(), top = setf(255.0f), last = setf(65535.0f);
-    alignas(16) float lin[3][16], e[3][16];
-    alignas(16) int32_t idx[3][16];
+    const vecf zero = _mm_setzero_ps(), top = setf(255.0f);
+    alignas(16) float e[3][16];
     for (int32_t base = 0; base < n; base += 16) {
-        Src::decode_step(s, base, dec, lin);
-        for (int g = 0; g < 16; g += 4) {
-            const vecf lx = _mm_load_ps(lin[0] + g), ly = _mm_load_ps(lin[1] + g), lz = _mm_load_ps(lin[2] + g);
-            for (int k = 0; k < 3; ++k)
-                _mm_store_si128(reinterpret_cast<vec*>(idx[k] + g),
-                                round_clamped(dot3(m + 3 * k, lx, ly, lz), zero, last));
-        }
-        for (int k = 0; k < 3; ++k)
-            for (int j = 0; j < 16; ++j) e[k][j] = enc[idx[k][j]];
+        front(s, base, e);
         vec Y[4], U[4], V[4];
         for (int g = 0; g < 4; ++g) {
             const int32_t i = base + 4 * g;

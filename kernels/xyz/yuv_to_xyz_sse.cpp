@@ -94,48 +94,82 @@ inline vec xyz8_bytes(vec x, vec y, vec z) {
     return compact12(_mm_or_si128(_mm_or_si128(x, _mm_slli_epi32(y, 8)), _mm_slli_epi32(z, 16)));
 }
 
+// Float, G groups of four pixels at a time: every table read of a stage
+// is issued before the next stage needs it, so the reads of several
+// pixels overlap.
+template <class Src, dst_kind D, int G>
+struct yuv_to_xyz_flt_groups {
+    vecf c0, c1, c2, c3, o, scale, top;
+    vecf m[9];
+    const float* dec;
+    const float* enc;
+    explicit yuv_to_xyz_flt_groups(const qlx_yuv_to_xyz_simd_flt_t* b)
+        : c0(_mm_loadu_ps(b->yuv.coef_flt[0].f32)),
+          c1(_mm_loadu_ps(b->yuv.coef_flt[2].f32)),
+          c2(_mm_loadu_ps(b->yuv.coef_flt[3].f32)),
+          c3(_mm_loadu_ps(b->yuv.coef_flt[4].f32)),
+          o(Src::is_float ? _mm_setzero_ps()
+                          : (D == dst_kind::plxyznn ? _mm_loadu_ps(b->yuv.chroma_offset.f32) : setf(128.0f))),
+          scale(_mm_loadu_ps(b->scale16.f32)),
+          top(setf(D == dst_kind::plxyznn ? 65535.0f : 255.0f)),
+          dec(b->xyz.rgb_decode),
+          enc(b->xyz.xyz_encode) {
+        for (int k = 0; k < 9; ++k) m[k] = _mm_loadu_ps(b->xyz.matrix[k].f32);
+    }
+    void operator()(uint8_t* const* d, const uint8_t* const* s, int32_t i0) const {
+        const vecf zero = _mm_setzero_ps(), last16 = setf(65535.0f), last = setf(float(QLX_XYZ_LUT_ENTRIES - 1));
+        alignas(16) int32_t idx[3][4 * G];
+        alignas(16) float val[3][4 * G];
+        for (int g = 0; g < G; ++g) {
+            vecf y, u, v;
+            if constexpr (Src::is_float) {
+                Src::load(s, i0 + 4 * g, y, u, v);
+            } else {
+                vec yc, uc, vc;
+                Src::load(s, i0 + 4 * g, yc, uc, vc);
+                y = to_float(yc);
+                u = to_float(uc);
+                v = to_float(vc);
+            }
+            u = subf(u, o);
+            v = subf(v, o);
+            const vecf rgb[3] = {addf(mulf(v, c0), y), addf(addf(mulf(u, c1), y), mulf(v, c2)), addf(mulf(u, c3), y)};
+            for (int k = 0; k < 3; ++k)
+                _mm_store_si128(reinterpret_cast<vec*>(idx[k] + 4 * g), round_clamped(mulf(rgb[k], scale), zero, last16));
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 4 * G; ++j) val[k][j] = dec[idx[k][j]];
+        for (int g = 0; g < G; ++g) {
+            const vecf lr = _mm_load_ps(val[0] + 4 * g), lg = _mm_load_ps(val[1] + 4 * g), lb = _mm_load_ps(val[2] + 4 * g);
+            for (int k = 0; k < 3; ++k)
+                _mm_store_si128(reinterpret_cast<vec*>(idx[k] + 4 * g), round_clamped(dot3(m + 3 * k, lr, lg, lb), zero, last));
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 4 * G; ++j) val[k][j] = enc[idx[k][j]];
+        for (int g = 0; g < G; ++g) {
+            const int32_t i = i0 + 4 * g;
+            vec out[3];
+            for (int k = 0; k < 3; ++k) out[k] = round_clamped(_mm_load_ps(val[k] + 4 * g), zero, top);
+            if constexpr (D == dst_kind::xyz8) {
+                store12(d[0] + 3 * i, xyz8_bytes(out[0], out[1], out[2]));
+            } else if constexpr (D == dst_kind::plxyz8) {
+                for (int k = 0; k < 3; ++k) store4(d[k] + i, bytes4(out[k]));
+            } else {
+                for (int k = 0; k < 3; ++k) store8(d[k] + 2 * i, packus32(out[k], out[k]));
+            }
+        }
+    }
+};
+
 // NT is not used: the stores are narrower than a register.
 template <class Src, dst_kind D, bool NT>
 void yuv_to_xyz_flt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* ctx) {
     const auto* b = static_cast<const qlx_yuv_to_xyz_simd_flt_t*>(ctx);
-    const vecf c0 = _mm_loadu_ps(b->yuv.coef_flt[0].f32), c1 = _mm_loadu_ps(b->yuv.coef_flt[2].f32);
-    const vecf c2 = _mm_loadu_ps(b->yuv.coef_flt[3].f32), c3 = _mm_loadu_ps(b->yuv.coef_flt[4].f32);
-    const vecf o = Src::is_float ? _mm_setzero_ps()
-                                 : (D == dst_kind::plxyznn ? _mm_loadu_ps(b->yuv.chroma_offset.f32) : setf(128.0f));
-    const vecf scale = _mm_loadu_ps(b->scale16.f32);
-    const vecf zero = _mm_setzero_ps(), last = setf(65535.0f);
-    const vecf top = setf(D == dst_kind::plxyznn ? 65535.0f : 255.0f);
-    const float* dec = b->xyz.rgb_decode;
-    const linear_to_xyz_flt back(b->xyz);
-    for (int32_t i = 0; i < n; i += 4) {
-        vecf y, u, v;
-        if constexpr (Src::is_float) {
-            Src::load(s, i, y, u, v);
-        } else {
-            vec yc, uc, vc;
-            Src::load(s, i, yc, uc, vc);
-            y = to_float(yc);
-            u = to_float(uc);
-            v = to_float(vc);
-        }
-        u = subf(u, o);
-        v = subf(v, o);
-        const vecf r = addf(mulf(v, c0), y);
-        const vecf g = addf(addf(mulf(u, c1), y), mulf(v, c2));
-        const vecf bl = addf(mulf(u, c3), y);
-        const vecf lr = fetch(dec, round_clamped(mulf(r, scale), zero, last));
-        const vecf lg = fetch(dec, round_clamped(mulf(g, scale), zero, last));
-        const vecf lb = fetch(dec, round_clamped(mulf(bl, scale), zero, last));
-        vec out[3];
-        back(lr, lg, lb, top, out);
-        if constexpr (D == dst_kind::xyz8) {
-            store12(d[0] + 3 * i, xyz8_bytes(out[0], out[1], out[2]));
-        } else if constexpr (D == dst_kind::plxyz8) {
-            for (int k = 0; k < 3; ++k) store4(d[k] + i, bytes4(out[k]));
-        } else {
-            for (int k = 0; k < 3; ++k) store8(d[k] + 2 * i, packus32(out[k], out[k]));
-        }
-    }
+    const yuv_to_xyz_flt_groups<Src, D, 4> sixteen(b);
+    const yuv_to_xyz_flt_groups<Src, D, 1> four(b);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) sixteen(d, s, i);
+    for (; i < n; i += 4) four(d, s, i);
 }
 
 // Fixed point, sixteen pixels per step: Y, U, V bytes to R, G, B bytes,
