@@ -127,23 +127,8 @@ struct matrix_fix16 {
     }
 };
 
-// 48 bytes of sixteen 3-byte pixels to three registers of one byte of each
-// pixel, and back.
-inline void deinterleave3(const uint8_t* p, vec out[3]) {
-    const vec in[3] = {load16(p), load16(p + 16), load16(p + 32)};
-    for (int c = 0; c < 3; ++c) {
-        vec r = zero();
-        for (int b = 0; b < 3; ++b) {
-            alignas(16) int8_t m[16];
-            for (int j = 0; j < 16; ++j) {
-                const int at = 3 * j + c;
-                m[j] = at / 16 == b ? int8_t(at % 16) : int8_t(-128);
-            }
-            r = _mm_or_si128(r, _mm_shuffle_epi8(in[b], _mm_load_si128(reinterpret_cast<const vec*>(m))));
-        }
-        out[c] = r;
-    }
-}
+// Three registers of one byte of sixteen pixels to their 48 bytes of
+// 3-byte pixels.
 template <bool NT>
 inline void interleave3(uint8_t* p, const vec in[3]) {
     for (int b = 0; b < 3; ++b) {
