@@ -2,7 +2,7 @@
 // clamp-and-round of the XYZ kernels, the 8-bit fixed-point RGB -> YUV class
 // of kernels/matrix/matrix_arith.h in 32-bit lanes (integer for integer, for
 // every record), the 8-bit fixed-point YUV -> RGB class and the fixed-point
-// XYZ matrix in 16-bit lanes, and the 3-byte pixel (de)interleaves.  Include
+// XYZ matrix in 16-bit lanes, and the 3-byte pixel interleave.  Include
 // only from SSE translation units.
 #pragma once
 
