@@ -118,6 +118,34 @@ void qlx_register_xyz_kernels(qlx_kernel_entry_t* t) {
     put<K13>(t, QLX_FORMAT_VUYA32F, P8, qlx_xyz_vuya32f_to_plxyz8_fix_c, qlx_xyz_vuya32f_to_plxyz8_flt_c);
     put<K33>(t, QLX_FORMAT_YV24, P8, qlx_xyz_yv24_to_plxyz8_fix_c, qlx_xyz_yv24_to_plxyz8_flt_c);
     for (const depth_pair& p : kDepthSeries) put_flt<K33>(t, p.yuv, p.xyz, qlx_xyz_w4nn_to_plxyznn_flt_c);
+
+    // SSE pairs between YUV and XYZ: fixed point 16 pixels per step, float 4.
+    sse_pairs(t, X8, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_xyz8_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_xyz8_to_yv24_flt, 4));
+    sse_pairs(t, P8, QLX_FORMAT_YV24, QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_yv24_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_yv24_flt, 4));
+    sse_pairs(t, P8, QLX_FORMAT_VUYA, QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_vuya_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_vuya_flt, 4));
+    sse_pairs(t, P8, QLX_FORMAT_AYUV, QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_ayuv_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_ayuv_flt, 4));
+    sse_pairs(t, P8, QLX_FORMAT_VUYA32F, QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_vuya32f_fix, 16),
+              QLX_SSE_KERNELS(qlx_yuv444_plxyz8_to_vuya32f_flt, 4));
+    for (const depth_pair& p : kDepthSeries)
+        sse_pairs(t, p.xyz, p.yuv, {}, QLX_SSE_KERNELS(qlx_yuv444_plxyznn_to_w4nn_flt, 4));
+    sse_pairs(t, QLX_FORMAT_VUYA, X8, QLX_SSE_KERNELS(qlx_xyz_vuya_to_xyz8_fix, 16),
+              QLX_SSE_KERNELS(qlx_xyz_vuya_to_xyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_YV24, X8, QLX_SSE_KERNELS(qlx_xyz_yv24_to_xyz8_fix, 16),
+              QLX_SSE_KERNELS(qlx_xyz_yv24_to_xyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_VUYA, P8, QLX_SSE_KERNELS(qlx_xyz_vuya_to_plxyz8_fix, 16),
+              QLX_SSE_KERNELS(qlx_xyz_vuya_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_AYUV, P8, QLX_SSE_KERNELS(qlx_xyz_ayuv_to_plxyz8_fix, 16),
+              QLX_SSE_KERNELS(qlx_xyz_ayuv_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_VUYA32F, P8, QLX_SSE_KERNELS(qlx_xyz_vuya32f_to_plxyz8_fix, 16),
+              QLX_SSE_KERNELS(qlx_xyz_vuya32f_to_plxyz8_flt, 4));
+    sse_pairs(t, QLX_FORMAT_YV24, P8, QLX_SSE_KERNELS(qlx_xyz_yv24_to_plxyz8_fix, 16),
+              QLX_SSE_KERNELS(qlx_xyz_yv24_to_plxyz8_flt, 4));
+    for (const depth_pair& p : kDepthSeries)
+        sse_pairs(t, p.yuv, p.xyz, {}, QLX_SSE_KERNELS(qlx_xyz_w4nn_to_plxyznn_flt, 4));
 }
 
 }  // namespace qlx

@@ -97,4 +97,23 @@ qlx_kernel_1_3_t qlx_xyz_vuya32f_to_plxyz8_fix_c, qlx_xyz_vuya32f_to_plxyz8_flt_
 qlx_kernel_3_3_t qlx_xyz_yv24_to_plxyz8_fix_c, qlx_xyz_yv24_to_plxyz8_flt_c;
 qlx_kernel_3_3_t qlx_xyz_w4nn_to_plxyznn_flt_c;
 
+namespace sse {
+// SSE pairs between YUV and XYZ: 16 pixels per step (fixed point), 4 (float).
+#define QLX_XYZ_YUV_SSE(shape, name) shape name##_fix_sse, name##_fix_sse_nt, name##_flt_sse, name##_flt_sse_nt;
+QLX_XYZ_YUV_SSE(qlx_kernel_1_3_t, qlx_yuv444_xyz8_to_yv24)
+QLX_XYZ_YUV_SSE(qlx_kernel_3_3_t, qlx_yuv444_plxyz8_to_yv24)
+QLX_XYZ_YUV_SSE(qlx_kernel_3_1_t, qlx_yuv444_plxyz8_to_vuya)
+QLX_XYZ_YUV_SSE(qlx_kernel_3_1_t, qlx_yuv444_plxyz8_to_ayuv)
+QLX_XYZ_YUV_SSE(qlx_kernel_3_1_t, qlx_yuv444_plxyz8_to_vuya32f)
+qlx_kernel_3_3_t qlx_yuv444_plxyznn_to_w4nn_flt_sse, qlx_yuv444_plxyznn_to_w4nn_flt_sse_nt;
+QLX_XYZ_YUV_SSE(qlx_kernel_1_1_t, qlx_xyz_vuya_to_xyz8)
+QLX_XYZ_YUV_SSE(qlx_kernel_3_1_t, qlx_xyz_yv24_to_xyz8)
+QLX_XYZ_YUV_SSE(qlx_kernel_1_3_t, qlx_xyz_vuya_to_plxyz8)
+QLX_XYZ_YUV_SSE(qlx_kernel_1_3_t, qlx_xyz_ayuv_to_plxyz8)
+QLX_XYZ_YUV_SSE(qlx_kernel_1_3_t, qlx_xyz_vuya32f_to_plxyz8)
+QLX_XYZ_YUV_SSE(qlx_kernel_3_3_t, qlx_xyz_yv24_to_plxyz8)
+qlx_kernel_3_3_t qlx_xyz_w4nn_to_plxyznn_flt_sse, qlx_xyz_w4nn_to_plxyznn_flt_sse_nt;
+#undef QLX_XYZ_YUV_SSE
+}  // namespace sse
+
 }  // namespace qlx

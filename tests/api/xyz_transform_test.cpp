@@ -558,31 +558,82 @@ TEST(XyzTransform, RepackRoundTripsKeepEveryByte) {
     }
 }
 
-// Same bytes for every slice count and tier mask (float tiers within a code).
+// Same bytes for every slice count and tier mask where the tiers agree
+// (fixed point from integer RGB and YUV samples to XYZ, repacking); a code
+// apart elsewhere, since the SSE tier rounds float ties to even.
 TEST(XyzTransform, SameBytesInEverySliceCount) {
     struct Pair {
         int32_t src, dst;
-        bool xyz_to_rgb = false;
+        bool fixed_exact;         // the fixed-point tiers agree byte for byte
+        bool xyz_to_rgb = false;  // float only; compared across tiers in XyzToRgbTiersDifferOnlyByHalfwayRounding
     };
     const Pair pairs[] = {
-        {QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_R48P, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_R48P, true},
-        {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24}, {QLX_FORMAT_W412, QLX_FORMAT_XYZ12},
-        {QLX_FORMAT_XYZ12, QLX_FORMAT_W412},    {QLX_FORMAT_P010, QLX_FORMAT_XYZ12},  {QLX_FORMAT_XYZ12, QLX_FORMAT_NV12},
-        {QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_VUYA32F},
-        {QLX_FORMAT_BGRA32F, QLX_FORMAT_PLXYZ8}, {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA32F, true},
-        {QLX_FORMAT_XYZ8, QLX_FORMAT_PLXYZ8},   {QLX_FORMAT_PLXYZ8, QLX_FORMAT_XYZ8},
+        {QLX_FORMAT_BGRA, QLX_FORMAT_PLXYZ8, true},     {QLX_FORMAT_R48P, QLX_FORMAT_XYZ12, true},
+        {QLX_FORMAT_XYZ12, QLX_FORMAT_R48P, false, true}, {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, true},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, false},    {QLX_FORMAT_W412, QLX_FORMAT_XYZ12, false},
+        {QLX_FORMAT_XYZ12, QLX_FORMAT_W412, false},     {QLX_FORMAT_P010, QLX_FORMAT_XYZ12, false},
+        {QLX_FORMAT_XYZ12, QLX_FORMAT_NV12, false},     {QLX_FORMAT_VUYA32F, QLX_FORMAT_PLXYZ8, false},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_VUYA32F, false}, {QLX_FORMAT_BGRA32F, QLX_FORMAT_PLXYZ8, false},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_BGRA32F, false, true}, {QLX_FORMAT_XYZ8, QLX_FORMAT_PLXYZ8, true},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_XYZ8, true},
     };
     for (const Pair& p : pairs)
         for (const uint32_t flags : kVariants) {
             SCOPED_TRACE(FormatName(FC(p.src)) + " -> " + FormatName(FC(p.dst)) + (flags ? " float" : " fixed"));
-            // Float tiers round ties differently (to even in SSE): a code apart;
-            // XYZ -> RGB (float only) is compared across tiers in
-            // SseAgreesWithPortableUpToHalfwayRounding.
+            // Float tiers round ties differently (to even in SSE): a code apart.
             TransformCase c;
             c.flags = flags;
-            c.tier_tolerance = flags ? 1 : 0;
+            c.tier_tolerance = flags || !p.fixed_exact ? 1 : 0;
             c.tiers_agree = !p.xyz_to_rgb;
             ExpectSameForEveryTierAndSliceCount(FC(p.src), FC(p.dst), 40, 64, nullptr, c);
+        }
+}
+
+// The SSE and the portable tier through QLX_Transform where the SSE kernels
+// between YUV and XYZ serve, with YUV sides of BT.709 or BT.2020 in full or
+// short range: byte-equal where the tiers agree (fixed point from integer
+// YUV samples), a code apart where the SSE tier rounds a float tie to even.
+struct YuvSide {
+    int32_t matrix, range;
+};
+YuvSide g_yuv_side;
+void SetYuvSide(qlx_frame_s* src, qlx_frame_s* dst) {
+    for (qlx_frame_s* f : {src, dst}) {
+        qlx_color_space_base_info_s info{};
+        if (QLX_GetColorSpaceBaseInfo(&info, QLX_GetFourCCFromQLXFormat(f->format)) != QLX_STATUS_OK ||
+            info.color_family != COLOR_FAMILY_YUV)
+            continue;
+        f->colorimetry.matrix_coefficients = g_yuv_side.matrix;
+        f->colorimetry.color_primaries =
+            g_yuv_side.matrix == MATRIX_BT2020_NCL ? COLOR_PRIMARIES_BT2020 : COLOR_PRIMARIES_BT709;
+        f->colorimetry.signal_range = g_yuv_side.range;
+    }
+}
+
+TEST(XyzTransform, SseAndPortableTiersAgree) {
+    struct Route {
+        int32_t src, dst;
+        YuvSide side;
+        bool fixed_exact;
+    };
+    const Route routes[] = {
+        {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, {MATRIX_BT709, FULL}, true},
+        {QLX_FORMAT_YV24, QLX_FORMAT_PLXYZ8, {MATRIX_BT709, SHORT}, true},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, {MATRIX_BT709, FULL}, false},
+        {QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24, {MATRIX_BT709, SHORT}, false},
+        {QLX_FORMAT_P010, QLX_FORMAT_XYZ12, {MATRIX_BT2020_NCL, SHORT}, false},
+        {QLX_FORMAT_XYZ12, QLX_FORMAT_NV12, {MATRIX_BT709, SHORT}, false},
+    };
+    for (const Route& r : routes)
+        for (const uint32_t flags : kVariants) {
+            SCOPED_TRACE(FormatName(FC(r.src)) + " -> " + FormatName(FC(r.dst)) +
+                         (r.side.range == SHORT ? " short" : " full") + (flags ? " float" : " fixed"));
+            g_yuv_side = r.side;
+            TransformCase c;
+            c.flags = flags;
+            c.frames = &SetYuvSide;
+            c.tier_tolerance = flags || !r.fixed_exact ? 1 : 0;
+            ExpectSameForEveryTierAndSliceCount(FC(r.src), FC(r.dst), 72, 64, nullptr, c);
         }
 }
 

@@ -150,9 +150,31 @@ private:
         return src;
     }
 
+    // The portable record of the variant being checked.
+    const void* portable_record() const { return case_record(c_, KernelTier::portable, variant_); }
+    // The kernel SIMD members must match: the family's SIMD reference or
+    // the portable kernel itself.
+    qlx_kernel_fn simd_reference(const qlx_kernel_slot_t& cs) const {
+        qlx_kernel_fn r = variant_ == KernelVariant::fix   ? c_.simd_reference_fix
+                          : variant_ == KernelVariant::flt ? c_.simd_reference_flt
+                                                           : nullptr;
+        return r != nullptr ? r : cs.fn;
+    }
+
+    // `fence_dst`: with a fence, the destination rows sit against the page
+    // too (rows that end at the page keep the alignment of their length).
     Output run_kernel(qlx_kernel_fn fn, const void* record, int32_t n, const Content& src, size_t dst_offset,
-                      size_t src_offset, uint8_t prefill, Fence fence) {
+                      size_t src_offset, uint8_t prefill, Fence fence, bool fence_dst = false) {
         GuardedRows dst(l_.dst, l_.dst_count, n, dst_offset, prefill);
+        std::vector<std::unique_ptr<FencedRow>> fenced_dst;
+        uint8_t* dp[8] = {};
+        for (int p = 0; p < l_.dst_count; ++p) dp[p] = dst.planes()[p];
+        if (fence != Fence::none && fence_dst)
+            for (int p = 0; p < l_.dst_count; ++p) {
+                fenced_dst.push_back(std::make_unique<FencedRow>(dst.bytes(p), fence == Fence::at_end));
+                std::memset(fenced_dst.back()->data(), prefill, dst.bytes(p));
+                dp[p] = fenced_dst.back()->data();
+            }
         const uint8_t* sp[8] = {};
         std::unique_ptr<GuardedRows> rows;
         std::vector<std::unique_ptr<FencedRow>> fenced;
@@ -169,10 +191,10 @@ private:
                 sp[p] = fenced.back()->data();
             }
         }
-        call_kernel(fn, l_, dst.planes(), sp, n, record);
+        call_kernel(fn, l_, dp, sp, n, record);
         _mm_sfence();
         Output out;
-        for (int p = 0; p < l_.dst_count; ++p) out.planes.push_back(dst.plane(p));
+        for (int p = 0; p < l_.dst_count; ++p) out.planes.emplace_back(dp[p], dp[p] + dst.bytes(p));
         out.guards_intact = dst.guards_intact() && (rows == nullptr || rows->guards_intact());
         for (int p = 0; p < l_.src_count; ++p)
             if (!src[p].empty() && std::memcmp(sp[p], src[p].data(), src[p].size()) != 0) out.source_intact = false;
@@ -249,7 +271,7 @@ private:
             GuardedRows rows(l_.src, l_.src_count, 4 * granule);
             for (int p = 0; p < l_.src_count; ++p)
                 if (!src[p].empty()) std::memcpy(rows.planes()[p], src[p].data(), src[p].size());
-            call_kernel(cs.fn, l_, dst.planes(), rows.cplanes(), 0, c_.record_c);
+            call_kernel(cs.fn, l_, dst.planes(), rows.cplanes(), 0, portable_record());
             bool untouched = dst.guards_intact();
             for (int p = 0; p < l_.dst_count; ++p)
                 for (uint8_t b : dst.plane(p)) untouched = untouched && b == 0x33;
@@ -259,8 +281,8 @@ private:
             for (int pattern = 0; pattern < kPatternCount; ++pattern) {
                 const std::string where = "portable, " + at(w, pattern);
                 const Content src = make_source(w, pattern);
-                const Output a = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, Fence::none);
-                const Output b = run_kernel(cs.fn, c_.record_c, w, src, 7, 3, 0xFF, Fence::none);
+                const Output a = run_kernel(cs.fn, portable_record(), w, src, 0, 0, 0x00, Fence::none);
+                const Output b = run_kernel(cs.fn, portable_record(), w, src, 7, 3, 0xFF, Fence::none);
                 check_output(a, where);
                 check_output(b, where);
                 same(a.planes, b.planes, false, where + ": depends on what the destination held");
@@ -279,7 +301,8 @@ private:
                 }
                 if (pattern == 0) {
                     for (Fence f : {Fence::at_end, Fence::at_start}) {
-                        const Output o = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, f);
+                        const Output o =
+                            run_kernel(cs.fn, portable_record(), w, src, 0, 0, 0x00, f, c_.fence_destination);
                         check_output(o, where + ", fenced source");
                         same(a.planes, o.planes, false, where + ", fenced source");
                     }
@@ -288,10 +311,9 @@ private:
         }
     }
 
-    // A row converted in two calls: `first` on [0, k), `second` on [k, w)
-    // (a call of no units is left out); `intact` says whether the guards held.
-    Content two_pieces(qlx_kernel_fn first, qlx_kernel_fn second, int32_t w, int32_t k, const Content& src,
-                       bool& intact) {
+    // The portable kernel on [0, k) then [k, w) equals one call on [0, w).
+    void check_pieces(const qlx_kernel_slot_t& cs, int32_t w, int32_t k, const Content& src, const Content& whole,
+                      const std::string& where) {
         GuardedRows dst(l_.dst, l_.dst_count, w);
         GuardedRows rows(l_.src, l_.src_count, w);
         for (int p = 0; p < l_.src_count; ++p)
@@ -300,29 +322,12 @@ private:
         const uint8_t* s[8] = {};
         for (int p = 0; p < l_.dst_count; ++p) d[p] = dst.planes()[p] + plane_bytes(l_.dst[p], k);
         for (int p = 0; p < l_.src_count; ++p) s[p] = rows.planes()[p] + plane_bytes(l_.src[p], k);
-        if (k > 0) call_kernel(first, l_, dst.planes(), rows.cplanes(), k, c_.record_c);
-        if (w > k) call_kernel(second, l_, d, s, w - k, c_.record_c);
+        call_kernel(cs.fn, l_, dst.planes(), rows.cplanes(), k, portable_record());
+        call_kernel(cs.fn, l_, d, s, w - k, portable_record());
         Content got;
         for (int p = 0; p < l_.dst_count; ++p) got.push_back(dst.plane(p));
-        intact = dst.guards_intact();
-        return got;
-    }
-
-    // The portable kernel on [0, k) then [k, w) equals one call on [0, w).
-    void check_pieces(const qlx_kernel_slot_t& cs, int32_t w, int32_t k, const Content& src, const Content& whole,
-                      const std::string& where) {
-        bool intact = true;
-        const Content got = two_pieces(cs.fn, cs.fn, w, k, src, intact);
-        if (!intact) fail(where + ": wrote outside its rows");
+        if (!dst.guards_intact()) fail(where + ": wrote outside its rows");
         same(whole, got, false, where);
-    }
-
-    // What the SIMD members of the current variant are held to.
-    qlx_kernel_fn simd_reference(const qlx_kernel_slot_t& cs) const {
-        const qlx_kernel_fn r = variant_ == KernelVariant::fix   ? c_.simd_reference_fix
-                                : variant_ == KernelVariant::flt ? c_.simd_reference_flt
-                                                                 : nullptr;
-        return r != nullptr ? r : cs.fn;
     }
 
     void check_simd(const qlx_kernel_slot_t& cs, const qlx_kernel_slot_t& ss, KernelTier t) {
@@ -340,7 +345,7 @@ private:
             const int32_t w = mult * ss.step;
             for (int pattern = 0; pattern < kPatternCount; ++pattern) {
                 const Content src = make_source(w, pattern);
-                const Output ref = run_kernel(simd_reference(cs), c_.record_c, w, src, 0, 0, 0x00, Fence::none);
+                const Output ref = run_kernel(simd_reference(cs), portable_record(), w, src, 0, 0, 0x00, Fence::none);
                 for (const Member& m : members) {
                     const std::string where = std::string(tier_name(t)) + " " + m.label + ", " + at(w, pattern);
                     for (size_t off : m.offsets) {
@@ -353,7 +358,14 @@ private:
                     }
                     if (pattern == 0 && mult <= 2) {
                         for (Fence f : {Fence::at_end, Fence::at_start}) {
-                            const Output o = run_kernel(m.fn, case_record(c_, t, variant_), w, src, 0, 0, 0x00, f);
+                            // A non-temporal member needs 32-byte aligned rows, which a row
+                            // ending at the page has only when its length is a multiple of 32.
+                            bool fence_dst = c_.fence_destination;
+                            if (m.fn == ss.fn_nt && f == Fence::at_end)
+                                for (int p = 0; p < l_.dst_count; ++p)
+                                    fence_dst = fence_dst && plane_bytes(l_.dst[p], w) % 32 == 0;
+                            const Output o =
+                                run_kernel(m.fn, case_record(c_, t, variant_), w, src, 0, 0, 0x00, f, fence_dst);
                             check_output(o, where + ", fenced source");
                             same(ref.planes, o.planes, true, where + ", fenced source");
                         }
@@ -366,16 +378,10 @@ private:
 
     // The row driver's split against the portable kernel on the whole row.
     void check_split(const qlx_kernel_slot_t& cs, KernelTier t, int32_t granule, int32_t wmax) {
-        const int32_t step = kernel_slot(e_, t, variant_).step;
         for (int32_t w = granule; w <= wmax && failures_ <= kMaxFailures; w += granule) {
             for (int pattern : {0, 3}) {
                 const Content src = make_source(w, pattern);
-                Output ref;
-                if (simd_reference(cs) == cs.fn)
-                    ref = run_kernel(cs.fn, c_.record_c, w, src, 0, 0, 0x00, Fence::none);
-                else
-                    // the row driver's split with the reference in place of the SIMD kernel
-                    ref.planes = two_pieces(simd_reference(cs), cs.fn, w, w - w % step, src, ref.guards_intact);
+                const Content ref = split_reference(cs, t, w, src);
                 for (size_t off : {size_t(0), size_t(8)}) {
                     GuardedRows dst(l_.dst, l_.dst_count, w, off, 0xFF);
                     GuardedRows rows(l_.src, l_.src_count, w, 5);
@@ -387,10 +393,26 @@ private:
                     const std::string where = std::string(tier_name(t)) + " row split, " + at(w, pattern) +
                                               ", destination offset " + std::to_string(off);
                     if (!dst.guards_intact()) fail(where + ": wrote outside its rows");
-                    same(ref.planes, got, true, where);
+                    same(ref, got, true, where);
                 }
             }
         }
+    }
+
+    // The row split's expected bytes: the SIMD reference on the SIMD part
+    // of the row, the portable kernel on the rest.
+    Content split_reference(const qlx_kernel_slot_t& cs, KernelTier t, int32_t w, const Content& src) {
+        const int32_t step = kernel_slot(e_, t, variant_).step;
+        const int32_t simd_n = step > 0 ? w - w % step : 0;
+        const Output whole = run_kernel(cs.fn, portable_record(), w, src, 0, 0, 0x00, Fence::none);
+        if (simd_reference(cs) == cs.fn || simd_n == 0) return whole.planes;
+        const Output head = run_kernel(simd_reference(cs), portable_record(), w, src, 0, 0, 0x00, Fence::none);
+        Content ref = whole.planes;
+        for (int p = 0; p < l_.dst_count; ++p) {
+            const size_t bytes = plane_bytes(l_.dst[p], simd_n);
+            std::memcpy(ref[size_t(p)].data(), head.planes[size_t(p)].data(), bytes);
+        }
+        return ref;
     }
 
     const KernelCase& c_;
@@ -496,7 +518,7 @@ void run_row(const KernelCase& c, KernelTier tier, uint8_t* const* dst, const ui
         const uint8_t* s[8] = {};
         for (int p = 0; p < l.dst_count; ++p) d[p] = dst[p] + plane_bytes(l.dst[p], simd_n);
         for (int p = 0; p < l.src_count; ++p) s[p] = src[p] + plane_bytes(l.src[p], simd_n);
-        call_kernel(st.kernel_scalar, l, d, s, n - simd_n, c.record_c);
+        call_kernel(st.kernel_scalar, l, d, s, n - simd_n, case_record(c, KernelTier::portable, variant));
     }
 }
 
@@ -547,7 +569,8 @@ void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng) {
 }
 
 const void* case_record(const KernelCase& c, KernelTier tier, KernelVariant variant) {
-    if (tier == KernelTier::portable) return c.record_c;
+    if (tier == KernelTier::portable)
+        return variant == KernelVariant::flt && c.record_c_flt != nullptr ? c.record_c_flt : c.record_c;
     if (variant == KernelVariant::flt && c.record_simd_flt != nullptr) return c.record_simd_flt;
     if (tier == KernelTier::avx2 && c.record_avx2 != nullptr) return c.record_avx2;
     return c.record_simd;

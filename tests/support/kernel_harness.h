@@ -26,15 +26,15 @@
 //     the plain member on destination rows offset 0..31 bytes from 32-byte
 //     alignment, the non-temporal member on 32-byte aligned rows only, source
 //     rows at random offsets and rows that end or start at an inaccessible
-//     page (so reads past either end fault); bytes equal to the portable
-//     kernel's (`simd_reference_*` instead where the tiers round
-//     differently; or accepted by `accept` where the family allows
+//     page (so reads past either end fault; with `fence_destination` the
+//     destination rows too, where the member's alignment allows); bytes
+//     equal to the portable kernel's, or to `simd_reference_*` where the
+//     family gives one (or accepted by `accept` where the family allows
 //     differences);
 //   - the row driver's split (the binding qlx_stage_bind_kernels: SIMD
 //     kernel on width - width % step, the portable kernel on the rest)
-//     against the portable kernel on the whole row (with a SIMD reference:
-//     the reference on the SIMD part, the portable kernel on the rest), at
-//     every width of the portable sweep.
+//     against the portable kernel on the whole row, at every width of the
+//     portable sweep.
 // SIMD members the running processor lacks are skipped.
 //
 // Layouts: by default both sides are taken from qlx_describe_format (plane
@@ -107,13 +107,15 @@ struct KernelCase {
     const void* record_simd = nullptr;  // handed to the SSE kernels (and AVX2 ones without record_avx2)
     const void* record_avx2 = nullptr;  // handed to the AVX2 kernels when their block differs
     const void* record_simd_flt = nullptr;  // handed to the floating-point SIMD kernels when their block differs
-    KernelAccept accept = nullptr;      // null: bit-exact
-    // Where the family's tiers round differently: the portable kernels that
-    // round as the SIMD tier does, which the SIMD members and the SIMD part
-    // of a split row must equal (called with record_c); null: the entry's
-    // portable kernel of that variant.
+    const void* record_c_flt = nullptr;     // handed to the floating-point portable kernel when its record differs
+    // The portable kernel instantiated with the SIMD tiers' rounding (same
+    // shape and record as the portable kernel of its variant): SIMD members
+    // must match it byte for byte, and a row split must equal it on the
+    // SIMD part followed by the registered portable kernel on the rest.
     qlx_kernel_fn simd_reference_fix = nullptr;
     qlx_kernel_fn simd_reference_flt = nullptr;
+    bool fence_destination = false;     // also place destination rows against an inaccessible page
+    KernelAccept accept = nullptr;      // null: bit-exact
     const char* label = nullptr;        // suffix of the test name
     bool whole_rows = false;            // extends each row by its edge samples: no conversion in two pieces
 };

@@ -1,5 +1,7 @@
 #include "support/transform_harness.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,9 +67,23 @@ std::string FirstDifference(const GuardedFrame& layout, const std::vector<uint8_
 // little-endian 16-bit words for formats deeper than 8 bits.
 int LargestDifference(uint32_t fourcc, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     qlx_color_space_base_info_s info{};
-    const bool words = QLX_GetColorSpaceBaseInfo(&info, fourcc) == QLX_STATUS_OK && info.bit_depth > 8;
+    const bool known = QLX_GetColorSpaceBaseInfo(&info, fourcc) == QLX_STATUS_OK;
+    const bool words = known && info.bit_depth > 8;
     int worst = 0;
     if (a.size() != b.size()) return 1 << 30;
+    if (known && info.bit_depth == 32) {
+        // Float samples: the difference in steps of 1/255, rounded up (NaN
+        // and infinities count as far apart unless both bit patterns agree).
+        for (size_t i = 0; i + 4 <= a.size(); i += 4) {
+            if (std::memcmp(&a[i], &b[i], 4) == 0) continue;
+            float x, y;
+            std::memcpy(&x, &a[i], 4);
+            std::memcpy(&y, &b[i], 4);
+            const double d = std::fabs(double(x) - double(y)) * 255.0;
+            worst = std::max(worst, d < 1e6 ? int(std::ceil(d)) : 1 << 30);
+        }
+        return worst;
+    }
     for (size_t i = 0; i < a.size(); i += words ? 2 : 1) {
         int x = a[i], y = b[i];
         if (words && i + 1 < a.size()) {

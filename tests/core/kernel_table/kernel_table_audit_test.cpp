@@ -45,16 +45,6 @@ std::vector<const kt_entry_data*> all_entries() {
 // Families whose SIMD kernels have not landed yet: their portable slots must
 // match the list and every SSE and AVX2 slot must still be empty.
 const std::set<std::string> kPortableOnlyFamilies = {};
-// Families whose SIMD kernels are landing entry by entry: an SSE or AVX2
-// slot may still be empty, a filled one must match the list.
-const std::set<std::string> kPartlySimdFamilies = {"xyz"};
-
-// Of those, the entries between RGB and XYZ have all their SIMD kernels.
-bool simd_complete(const kt_entry_data& e) {
-    const int a = kt_model_of(e.index / QLX_GRID_SIZE), b = kt_model_of(e.index % QLX_GRID_SIZE);
-    return std::strcmp(kt_family(e), "xyz") == 0 && a != 0 && b != 0;
-}
-
 // Differences between a table entry and the list, as readable lines.
 // `registered` applies the landing state of the library's families.
 std::vector<std::string> deviations(const qlx_kernel_entry_t& t, const kt_entry_data& e, bool registered = false) {
@@ -63,9 +53,6 @@ std::vector<std::string> deviations(const qlx_kernel_entry_t& t, const kt_entry_
     kt_expected_slots(e, ex);
     if (registered && kPortableOnlyFamilies.count(kt_family(e)))
         for (int s = 3; s < KT_SLOT_COUNT; ++s) ex[s] = kt_slot_expect{};
-    if (registered && kPartlySimdFamilies.count(kt_family(e)) && !simd_complete(e))
-        for (int s = 3; s < KT_SLOT_COUNT; ++s)
-            if (!kt_slot_of(t, s).fn) ex[s] = kt_slot_expect{};
     for (int s = 0; s < KT_SLOT_COUNT; ++s) {
         const qlx_kernel_slot_t& slot = kt_slot_of(t, s);
         const std::string name = kSlotNames[s];

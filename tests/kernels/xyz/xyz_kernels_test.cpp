@@ -12,6 +12,7 @@
 #include "colorimetry/xyz_params.h"
 #include "kernels/xyz/xyz_kernels.h"
 #include "kernels/xyz/xyz_rows.h"
+#include "support/kernel_harness.h"
 #include "tests/colorimetry/xyz_stage.h"
 
 using namespace qlx;
@@ -70,26 +71,36 @@ TEST(XyzKernels, IndexAndCodeRoundingOfEachPolicy) {
 }
 
 // An RGB encode table holding k/255 (float) or k (fixed) at every index
-// makes R' = G' = B': the chroma is exactly neutral for every k.
+// makes R' = G' = B': the chroma is exactly neutral for every k, from the
+// portable kernels and the SSE pairs.
 TEST(XyzKernels, NeutralRgbGivesCentredChroma) {
+    const bool sse = test::tier_available(test::KernelTier::sse);
+    const qlx_kernel_entry_t& e = test::kernel_entry(QLX_FORMAT_PLXYZ8, QLX_FORMAT_YV24);
     for (const bool flt : {true, false}) {
         XyzStage s(QLX_MODEL_XYZ, QLX_FORMAT_PLXYZ8, QLX_MODEL_YUV, QLX_FORMAT_YV24, 8, flt);
         qlx_xyz_to_yuv_params_t rec{};
         qlx_xyz_to_yuv_params(&rec, &s.conv, &s.luts);
+        alignas(32) qlx_xyz_to_yuv_simd_flt_t bflt{};
+        alignas(32) qlx_xyz_to_yuv_simd_fix_t bfix{};
+        qlx_xyz_to_yuv_blocks(&rec, &bflt, &bfix, 8);
+        const qlx_kernel_slot_t& slot = flt ? e.sse_flt : e.sse_fix;
+        const void* blk = flt ? static_cast<const void*>(&bflt) : &bfix;
         for (int k = 0; k < 256; ++k) {
             for (int i = 0; i < 65536; ++i) s.luts.rgb_encode[i] = flt ? float(k) / 255.0f : float(k);
-            Rows src(3, 4, 1), dst(3, 4, 1);
-            for (int i = 0; i < 4; ++i) src.p[0][size_t(i)] = src.p[1][size_t(i)] = src.p[2][size_t(i)] = uint8_t(60 * i);
-            if (flt)
-                qlx_yuv444_plxyz8_to_yv24_flt_c(dst.ptr[0], dst.ptr[1], dst.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 4,
-                                                &rec);
-            else
-                qlx_yuv444_plxyz8_to_yv24_fix_c(dst.ptr[0], dst.ptr[1], dst.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 4,
-                                                &rec);
-            for (int i = 0; i < 4; ++i) {
-                ASSERT_NEAR(dst.p[0][size_t(i)], k, flt ? 0 : 1) << "k " << k << (flt ? " float" : " fixed");
-                ASSERT_EQ(dst.p[1][size_t(i)], 128) << "V, k " << k << (flt ? " float" : " fixed");
-                ASSERT_EQ(dst.p[2][size_t(i)], 128) << "U, k " << k << (flt ? " float" : " fixed");
+            Rows src(3, 16, 1);
+            for (int i = 0; i < 16; ++i) src.p[0][size_t(i)] = src.p[1][size_t(i)] = src.p[2][size_t(i)] = uint8_t(17 * i);
+            for (const bool simd : {false, true}) {
+                if (simd && (!sse || slot.fn == nullptr)) continue;
+                Rows dst(3, 16, 1);
+                qlx_kernel_3_3_t* fn = simd ? qlx_kernel_cast<qlx_kernel_3_3_t>(slot.fn)
+                                            : (flt ? qlx_yuv444_plxyz8_to_yv24_flt_c : qlx_yuv444_plxyz8_to_yv24_fix_c);
+                fn(dst.ptr[0], dst.ptr[1], dst.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 16, simd ? blk : &rec);
+                const char* what = simd ? (flt ? " float SSE" : " fixed SSE") : (flt ? " float" : " fixed");
+                for (int i = 0; i < 16; ++i) {
+                    ASSERT_NEAR(dst.p[0][size_t(i)], k, flt ? 0 : 1) << "k " << k << what;
+                    ASSERT_EQ(dst.p[1][size_t(i)], 128) << "V, k " << k << what;
+                    ASSERT_EQ(dst.p[2][size_t(i)], 128) << "U, k " << k << what;
+                }
             }
         }
     }
@@ -97,19 +108,27 @@ TEST(XyzKernels, NeutralRgbGivesCentredChroma) {
     XyzStage s(QLX_MODEL_XYZ, QLX_FORMAT_PLXYZ12, QLX_MODEL_YUV, QLX_FORMAT_W412, 12, true);
     qlx_xyz_to_yuv_params_t rec{};
     qlx_xyz_to_yuv_params(&rec, &s.conv, &s.luts);
+    alignas(32) qlx_xyz_to_yuv_simd_flt_t blk{};
+    qlx_xyz_to_yuv_blocks(&rec, &blk, nullptr, 12);
+    const qlx_kernel_slot_t& w4 = test::kernel_entry(QLX_FORMAT_PLXYZ12, QLX_FORMAT_W412).sse_flt;
     for (int k = 0; k < 4096; k += 13) {
         for (int i = 0; i < 65536; ++i) s.luts.rgb_encode[i] = float(k) / 4095.0f;
-        Rows src(3, 1, 2), dst(3, 1, 2);
-        qlx_yuv444_plxyznn_to_w4nn_flt_c(dst.ptr[0], dst.ptr[1], dst.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 1,
-                                         &rec);
-        ASSERT_EQ(word(dst, 1, 0), 2048) << k;
-        ASSERT_EQ(word(dst, 2, 0), 2048) << k;
-        ASSERT_EQ(word(dst, 0, 0), k) << k;
+        for (const bool simd : {false, true}) {
+            if (simd && (!sse || w4.fn == nullptr)) continue;
+            Rows src(3, 4, 2), dst(3, 4, 2);
+            qlx_kernel_3_3_t* fn = simd ? qlx_kernel_cast<qlx_kernel_3_3_t>(w4.fn) : qlx_yuv444_plxyznn_to_w4nn_flt_c;
+            fn(dst.ptr[0], dst.ptr[1], dst.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 4, simd ? &blk : static_cast<const void*>(&rec));
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(word(dst, 1, i), 2048) << k << (simd ? " SSE" : "");
+                ASSERT_EQ(word(dst, 2, i), 2048) << k << (simd ? " SSE" : "");
+                ASSERT_EQ(word(dst, 0, i), k) << k << (simd ? " SSE" : "");
+            }
+        }
     }
 }
 
 // W4nn with a chroma excursion (2^d - 1) * u of 10.7 rounds to 2^(d-1) + 11
-// (to nearest, after the offset), in both policies.
+// (to nearest, after the offset), in both policies and in the SSE pair.
 TEST(XyzKernels, W4nnChromaRoundsAfterTheOffset) {
     XyzStage s(QLX_MODEL_XYZ, QLX_FORMAT_PLXYZ12, QLX_MODEL_YUV, QLX_FORMAT_W412, 12, true);
     qlx_xyz_to_yuv_params_t rec{};
@@ -118,10 +137,19 @@ TEST(XyzKernels, W4nnChromaRoundsAfterTheOffset) {
     for (float& w : rec.yuv.luma_weight_flt) w = 0.0f;  // y = 0, u = B' * Cb
     rec.yuv.cb_scale_flt = 10.7f / 4095.0f;
     rec.yuv.cr_scale_flt = -10.7f / 4095.0f;
-    Rows src(3, 1, 2), a(3, 1, 2), b(3, 1, 2);
+    Rows src(3, 4, 2), a(3, 1, 2), b(3, 1, 2), c(3, 4, 2);
     xyz::xyz_to_yuv_flt<xyz::plxyznn, px::yuv_w4nn, xyz::half_up>(a.ptr, src.ptr, 1, &rec);
     xyz::xyz_to_yuv_flt<xyz::plxyznn, px::yuv_w4nn, xyz::nearest_even>(b.ptr, src.ptr, 1, &rec);
-    for (const Rows* r : {&a, &b}) {
+    std::vector<const Rows*> rows = {&a, &b};
+    const qlx_kernel_slot_t& sse = test::kernel_entry(QLX_FORMAT_PLXYZ12, QLX_FORMAT_W412).sse_flt;
+    if (test::tier_available(test::KernelTier::sse) && sse.fn != nullptr) {
+        alignas(32) qlx_xyz_to_yuv_simd_flt_t blk{};
+        qlx_xyz_to_yuv_blocks(&rec, &blk, nullptr, 12);
+        qlx_kernel_cast<qlx_kernel_3_3_t>(sse.fn)(c.ptr[0], c.ptr[1], c.ptr[2], src.ptr[0], src.ptr[1], src.ptr[2], 4,
+                                                  &blk);
+        rows.push_back(&c);
+    }
+    for (const Rows* r : rows) {
         EXPECT_EQ(word(*r, 2, 0), 2048 + 11);  // U
         EXPECT_EQ(word(*r, 1, 0), 2048 - 11);  // V
         EXPECT_EQ(word(*r, 0, 0), 0);

@@ -26,10 +26,10 @@ void repack_model(const KernelCase& c, uint8_t* const* dst, const uint8_t* const
 }
 
 const KernelCase kCases[] = {
-    {.src = QLX_FORMAT_XYZ8, .dst = QLX_FORMAT_PLXYZ8, .reference = &repack_model},
-    {.src = QLX_FORMAT_PLXYZ8, .dst = QLX_FORMAT_XYZ8, .reference = &repack_model},
-    {.src = QLX_FORMAT_XYZ12, .dst = QLX_FORMAT_PLXYZ12, .reference = &repack_model},
-    {.src = QLX_FORMAT_PLXYZ12, .dst = QLX_FORMAT_XYZ12, .reference = &repack_model},
+    {.src = QLX_FORMAT_XYZ8, .dst = QLX_FORMAT_PLXYZ8, .reference = &repack_model, .fence_destination = true},
+    {.src = QLX_FORMAT_PLXYZ8, .dst = QLX_FORMAT_XYZ8, .reference = &repack_model, .fence_destination = true},
+    {.src = QLX_FORMAT_XYZ12, .dst = QLX_FORMAT_PLXYZ12, .reference = &repack_model, .fence_destination = true},
+    {.src = QLX_FORMAT_PLXYZ12, .dst = QLX_FORMAT_XYZ12, .reference = &repack_model, .fence_destination = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(XyzRepack, KernelEntryTest, ::testing::ValuesIn(kCases), kernel_case_name);

@@ -1,6 +1,7 @@
 // The SSE RGB -> XYZ kernels against their portable twins on random rows of
 // many widths (unaligned) and on extreme samples: fixed point byte-exact with the
-// registered kernel, float byte-exact with the nearest-even instantiation.
+// registered kernel, float byte-exact with the nearest-even instantiation; the
+// SSE YUV -> XYZ kernels on known pixels.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -100,6 +101,36 @@ TEST(XyzSse, RgbToXyzMatchesThePortableTwin) {
                     }
                 }
             }
+}
+
+}  // namespace
+
+namespace {
+
+// White YV24 (255, 128, 128) at L 48 with the sRGB curve is X 242, Y 247,
+// Z 255 in every pixel of a row the row driver splits: 6 pixels in float
+// (4 by the SSE kernel, 2 by the portable one), 40 in fixed point (two SSE
+// steps and 8 portable pixels).
+TEST(XyzSse, WhiteYv24RowsSplitBetweenTheTiers) {
+    for (const bool flt : {true, false}) {
+        XyzStage s(QLX_MODEL_YUV, QLX_FORMAT_YV24, QLX_MODEL_XYZ, QLX_FORMAT_PLXYZ8, 8, flt);
+        qlx_yuv_to_xyz_params_t rec{};
+        qlx_yuv_to_xyz_params(&rec, &s.conv, &s.luts);
+        alignas(32) qlx_yuv_to_xyz_simd_fix_t fix{};
+        alignas(32) qlx_yuv_to_xyz_simd_flt_t fl{};
+        qlx_yuv_to_xyz_blocks(&rec, &fl, &fix, 8);
+        const int n = flt ? 6 : 40;
+        std::vector<uint8_t> y(size_t(n), 255), v(size_t(n), 128), u(size_t(n), 128);
+        std::vector<std::vector<uint8_t>> out(3, std::vector<uint8_t>(size_t(n), 0));
+        const test::KernelCase c{.src = QLX_FORMAT_YV24, .dst = QLX_FORMAT_PLXYZ8, .record_c = &rec,
+                                 .record_simd = flt ? static_cast<const void*>(&fl) : &fix};
+        uint8_t* d[3] = {out[0].data(), out[1].data(), out[2].data()};
+        const uint8_t* src[3] = {y.data(), v.data(), u.data()};
+        test::run_row(c, test::KernelTier::sse, d, src, n, flt ? test::KernelVariant::flt : test::KernelVariant::fix);
+        const int white[3] = {242, 247, 255};
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < n; ++i) ASSERT_EQ(out[size_t(k)][size_t(i)], white[k]) << (flt ? "float" : "fixed") << " pixel " << i;
+    }
 }
 
 }  // namespace
