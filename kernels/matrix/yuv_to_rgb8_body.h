@@ -44,22 +44,36 @@ struct Fix : y2r_blocks::FixFields {
 };
 
 struct Flt : y2r_blocks::FltFields {
-    using FltFields::FltFields;
+    // Chroma words widened with 0x4B00 as their high half read as the float
+    // 2^23 + c, so one subtraction of 2^23 + offset gives c - offset exactly
+    // (the offset is an integer code).
+    vec magic;
+    vecf magic_offset;
+    explicit Flt(const block_t* b)
+        : FltFields(b), magic(set16(0x4B00)), magic_offset(addf(offset, setf(8388608.0f))) {}
 
-    // Y, U, V codes in 32-bit lanes to unrounded R, G, B.
-    void sums(vec y32, vec u32, vec v32, vecf& r, vecf& g, vecf& b) const {
-        const vecf y = to_float(y32), u = subf(to_float(u32), offset), v = subf(to_float(v32), offset);
+    // Y as floats, U, V centred, to unrounded R, G, B.
+    void sums_f(vecf y, vecf u, vecf v, vecf& r, vecf& g, vecf& b) const {
         r = addf(mulf(v, k_vr), y);
         g = addf(addf(mulf(u, k_ug), y), mulf(v, k_vg));
         b = addf(mulf(u, k_ub), y);
     }
-    vec code(vecf x) const { return to_int_nearest(minf(maxf(x, lo), hi)); }
+    // Y, U, V codes in 32-bit lanes to unrounded R, G, B.
+    void sums(vec y32, vec u32, vec v32, vecf& r, vecf& g, vecf& b) const {
+        sums_f(to_float(y32), subf(to_float(u32), offset), subf(to_float(v32), offset), r, g, b);
+    }
+    // x clamped to the block's limits (NaN to the low one) and rounded; the
+    // upper limit is taken on the integer pipes (the builder's limits are
+    // codes, not negative).
+    vec code(vecf x) const { return to_int_nearest(min_nonneg_f(maxf(x, lo), hi)); }
     // Y, U, V codes in 16-bit lanes to R, G, B codes in 16-bit lanes.
     void words(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
         const vec z = zero();
         vecf r0, g0, b0, r1, g1, b1;
-        sums(unpacklo16(y, z), unpacklo16(u, z), unpacklo16(v, z), r0, g0, b0);
-        sums(unpackhi16(y, z), unpackhi16(u, z), unpackhi16(v, z), r1, g1, b1);
+        sums_f(to_float(unpacklo16(y, z)), subf(as_floats(unpacklo16(u, magic)), magic_offset),
+               subf(as_floats(unpacklo16(v, magic)), magic_offset), r0, g0, b0);
+        sums_f(to_float(unpackhi16(y, z)), subf(as_floats(unpackhi16(u, magic)), magic_offset),
+               subf(as_floats(unpackhi16(v, magic)), magic_offset), r1, g1, b1);
         r = packus32(code(r0), code(r1));
         g = packus32(code(g0), code(g1));
         b = packus32(code(b0), code(b1));
