@@ -41,6 +41,13 @@ struct packed_dst {
         out[L.extra()] = L.a >= 0 ? a : zero();
         transpose_out<NT>(d[0] + 4 * x, out);
     }
+    // Four pixels of codes in 32-bit lanes, alpha 255.
+    template <bool NT>
+    static void put4(uint8_t* const* d, int32_t x, vec r, vec g, vec b) {
+        vec p = _mm_or_si128(_mm_or_si128(shift32<-8 * L.c[0]>(r), shift32<-8 * L.c[1]>(g)), shift32<-8 * L.c[2]>(b));
+        if constexpr (L.a >= 0) p = _mm_or_si128(p, set32(int32_t(0xFFu << (8 * L.a))));
+        store<NT>::put(d[0] + 4 * x, p);
+    }
 };
 
 // 3-byte pixels: sixteen pixels in three 16-byte stores.
