@@ -192,7 +192,7 @@ void r2y_wide(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block
 
 template <qlx_pixel_layout_t L>
 struct packed_src {
-    // Byte k of each of four 4-byte pixels in 32-bit lanes.
+    // Byte K of each of four 4-byte pixels in 32-bit lanes.
     template <int K>
     static vec field(vec p) {
         if constexpr (K == 0) {

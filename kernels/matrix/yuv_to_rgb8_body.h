@@ -48,7 +48,7 @@ struct Fix : y2r_blocks::FixFields {
 struct Flt : y2r_blocks::FltFields {
     // Chroma words widened with 0x4B00 as their high half read as the float
     // 2^23 + c, so one subtraction of 2^23 + offset gives c - offset exactly
-    // (the offset is an integer code).
+    // (the offset is an integer code, 2^(d - 1)).
     vec magic;
     vecf magic_offset;
     explicit Flt(const block_t* b)
@@ -119,10 +119,11 @@ struct planar_dst {
 };
 
 // Floating point from planar rows with 16-byte registers: each quarter's
-// bytes widened to 32-bit lanes as they are loaded (chroma with the high
-// half of Flt::magic), which keeps the constants in registers.
-// A target that takes four pixels of codes in 32-bit lanes at a time
-// (packed 4-byte pixels without a source alpha) skips the packing to bytes.
+// bytes widened to 32-bit lanes as they are loaded, chroma with 0x4B in the
+// top byte (the float 2^23 + c, as in Flt::words), which keeps the
+// constants in registers.  A target that takes four pixels of codes in
+// 32-bit lanes at a time (packed 4-byte pixels without a source alpha)
+// skips the packing to bytes.
 template <class Src, class Dst, bool NT>
 void y2r_planar_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m) {
     constexpr bool kLanes = !Src::kAlpha && requires(vec c) { Dst::template put4<NT>(d, 0, c, c, c); };
