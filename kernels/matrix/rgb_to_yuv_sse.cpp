@@ -12,6 +12,9 @@
 // are the portable kernel's values.  Floating point: the portable kernel's
 // operations in the same order, clamped in float (NaN to the low end) before
 // the conversion to integers.
+#include <array>
+#include <type_traits>
+
 #include "kernels/format_layouts.h"
 #include "kernels/matrix/matrix_common.h"
 #include "kernels/matrix/matrix_params.h"
@@ -83,7 +86,9 @@ struct Flt {
         luma_hi = chroma_hi = setf(255.0f);
     }
 
-    vec code(vecf x, vecf hi) const { return to_int_nearest(minf(maxf(x, lo), hi)); }
+    // The upper limit taken on the integer pipes (limits are codes, not
+    // negative; NaN has gone to the lower one).
+    vec code(vecf x, vecf hi) const { return to_int_nearest(min_nonneg_f(maxf(x, lo), hi)); }
     // Four pixels of float components to clamped Y, U, V in 32-bit lanes.
     void codes(vecf r, vecf g, vecf b, vec& y, vec& u, vec& v) const {
         const vecf fy = addf(addf(mulf(k_g, g), mulf(k_r, r)), mulf(k_b, b));
@@ -187,6 +192,27 @@ void r2y_wide(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block
 
 template <qlx_pixel_layout_t L>
 struct packed_src {
+    // Byte K of each of four 4-byte pixels in 32-bit lanes.
+    template <int K>
+    static vec field(vec p) {
+        if constexpr (K == 0) {
+            return _mm_and_si128(p, set32(0xFF));
+        } else if constexpr (K == 3) {
+            return _mm_srli_epi32(p, 24);
+        } else {
+            static constexpr std::array<int8_t, 16> c = {K, -128, -128, -128, 4 + K,  -128, -128, -128,
+                                                         8 + K, -128, -128, -128, 12 + K, -128, -128, -128};
+            return _mm_shuffle_epi8(p, load_control(c));
+        }
+    }
+    // Quarter q of sixteen pixels from x: R, G, B and alpha in 32-bit lanes.
+    static void quarter(uint8_t* const* s, int32_t x, int q, vec& r, vec& g, vec& b, vec& a) {
+        const vec p = load(s[0] + 4 * (x + 4 * q));
+        r = field<L.c[0]>(p);
+        g = field<L.c[1]>(p);
+        b = field<L.c[2]>(p);
+        a = field<L.a >= 0 ? L.a : 3>(p);
+    }
     static void gather(uint8_t* const* s, int32_t x, vec& r, vec& g, vec& b, vec& a) {
         vec c[4];
         matrix_sse::transpose_in(s[0] + 4 * x, c);
@@ -264,6 +290,7 @@ struct packed_dst {
 };
 template <bool Alpha>
 struct planar_dst {
+    static constexpr bool kAlpha = Alpha;
     template <bool NT>
     static void scatter(uint8_t* const* d, int32_t x, vec y, vec u, vec v, vec a) {
         store<NT>::put(d[0] + x, y);
@@ -273,10 +300,32 @@ struct planar_dst {
     }
 };
 
+// Floating point from 4-byte pixels: each quarter's components taken from
+// its pixels straight into 32-bit lanes (no byte transpose).
+template <class Src, class Dst, bool NT>
+void r2y_packed_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m) {
+    for (int32_t x = 0; x < n; x += 16) {
+        vec qy[4], qu[4], qv[4], qa[4];
+        for (int q = 0; q < 4; ++q) {
+            vec r, g, b;
+            Src::quarter(s, x, q, r, g, b, qa[q]);
+            m.codes(to_float(r), to_float(g), to_float(b), qy[q], qu[q], qv[q]);
+        }
+        const vec a = Dst::kAlpha ? pack_quarters(qa[0], qa[1], qa[2], qa[3]) : zero();
+        Dst::template scatter<NT>(d, x, pack_quarters(qy[0], qy[1], qy[2], qy[3]),
+                                  pack_quarters(qu[0], qu[1], qu[2], qu[3]), pack_quarters(qv[0], qv[1], qv[2], qv[3]),
+                                  a);
+    }
+}
+
 // n pixels, a multiple of 16; nothing for n <= 0.
 template <class Src, class Dst, class Arith, bool NT>
 void r2y(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
     const Arith m(static_cast<const typename Arith::block_t*>(block));
+    if constexpr (std::is_same_v<Arith, Flt> && requires(vec c) { Src::quarter(s, 0, 0, c, c, c, c); }) {
+        r2y_packed_flt<Src, Dst, NT>(d, s, n, m);
+        return;
+    }
     for (int32_t x = 0; x < n; x += 16) {
         vec r, g, b, a, y, u, v;
         Src::gather(s, x, r, g, b, a);

@@ -20,6 +20,8 @@
 #error "include a tier vocabulary (kernels/simd/simd_*.h) first"
 #endif
 
+#include <type_traits>
+
 #include "kernels/matrix/matrix_common.h"
 #include "kernels/matrix/matrix_params.h"
 #include "kernels/matrix/yuv_to_rgb_blocks_body.h"
@@ -44,22 +46,36 @@ struct Fix : y2r_blocks::FixFields {
 };
 
 struct Flt : y2r_blocks::FltFields {
-    using FltFields::FltFields;
+    // Chroma words widened with 0x4B00 as their high half read as the float
+    // 2^23 + c, so one subtraction of 2^23 + offset gives c - offset exactly
+    // (the offset is an integer code, 2^(d - 1)).
+    vec magic;
+    vecf magic_offset;
+    explicit Flt(const block_t* b)
+        : FltFields(b), magic(set16(0x4B00)), magic_offset(addf(offset, setf(8388608.0f))) {}
 
-    // Y, U, V codes in 32-bit lanes to unrounded R, G, B.
-    void sums(vec y32, vec u32, vec v32, vecf& r, vecf& g, vecf& b) const {
-        const vecf y = to_float(y32), u = subf(to_float(u32), offset), v = subf(to_float(v32), offset);
+    // Y as floats, U, V centred, to unrounded R, G, B.
+    void sums_f(vecf y, vecf u, vecf v, vecf& r, vecf& g, vecf& b) const {
         r = addf(mulf(v, k_vr), y);
         g = addf(addf(mulf(u, k_ug), y), mulf(v, k_vg));
         b = addf(mulf(u, k_ub), y);
     }
-    vec code(vecf x) const { return to_int_nearest(minf(maxf(x, lo), hi)); }
+    // Y, U, V codes in 32-bit lanes to unrounded R, G, B.
+    void sums(vec y32, vec u32, vec v32, vecf& r, vecf& g, vecf& b) const {
+        sums_f(to_float(y32), subf(to_float(u32), offset), subf(to_float(v32), offset), r, g, b);
+    }
+    // x clamped to the block's limits (NaN to the low one) and rounded; the
+    // upper limit is taken on the integer pipes (the builder's limits are
+    // codes, not negative).
+    vec code(vecf x) const { return to_int_nearest(min_nonneg_f(maxf(x, lo), hi)); }
     // Y, U, V codes in 16-bit lanes to R, G, B codes in 16-bit lanes.
-    void words(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
+    [[gnu::always_inline]] void words(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
         const vec z = zero();
         vecf r0, g0, b0, r1, g1, b1;
-        sums(unpacklo16(y, z), unpacklo16(u, z), unpacklo16(v, z), r0, g0, b0);
-        sums(unpackhi16(y, z), unpackhi16(u, z), unpackhi16(v, z), r1, g1, b1);
+        sums_f(to_float(unpacklo16(y, z)), subf(as_floats(unpacklo16(u, magic)), magic_offset),
+               subf(as_floats(unpacklo16(v, magic)), magic_offset), r0, g0, b0);
+        sums_f(to_float(unpackhi16(y, z)), subf(as_floats(unpackhi16(u, magic)), magic_offset),
+               subf(as_floats(unpackhi16(v, magic)), magic_offset), r1, g1, b1);
         r = packus32(code(r0), code(r1));
         g = packus32(code(g0), code(g1));
         b = packus32(code(b0), code(b1));
@@ -69,7 +85,7 @@ struct Flt : y2r_blocks::FltFields {
 // One register of Y, U, V bytes to R, G, B bytes through the 16-bit lanes
 // of either arithmetic.
 template <class Arith>
-void bytes(const Arith& m, vec y, vec u, vec v, vec& r, vec& g, vec& b) {
+[[gnu::always_inline]] inline void bytes(const Arith& m, vec y, vec u, vec v, vec& r, vec& g, vec& b) {
     const vec z = zero();
     vec r0, g0, b0, r1, g1, b1;
     m.words(unpacklo8(y, z), unpacklo8(u, z), unpacklo8(v, z), r0, g0, b0);
@@ -82,6 +98,7 @@ void bytes(const Arith& m, vec y, vec u, vec v, vec& r, vec& g, vec& b) {
 // Planar sources and targets: rows Y, V, U[, A] and R, G, B[, A].
 template <bool Alpha>
 struct planar_src {
+    static constexpr bool kAlpha = Alpha;
     static void gather(uint8_t* const* s, int32_t x, vec& y, vec& u, vec& v, vec& a) {
         y = load(s[0] + x);
         v = load(s[1] + x);
@@ -101,10 +118,52 @@ struct planar_dst {
     }
 };
 
+// Floating point from planar rows with 16-byte registers: each quarter's
+// bytes widened to 32-bit lanes as they are loaded, chroma with 0x4B in the
+// top byte (the float 2^23 + c, as in Flt::words), which keeps the
+// constants in registers.  A target that takes four pixels of codes in
+// 32-bit lanes at a time (packed 4-byte pixels without a source alpha)
+// skips the packing to bytes.
+template <class Src, class Dst, bool NT>
+void y2r_planar_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m) {
+    constexpr bool kLanes = !Src::kAlpha && requires(vec c) { Dst::template put4<NT>(d, 0, c, c, c); };
+    const vec magic = set32(0x4B000000);
+    const uint8_t *sy = s[0], *sv = s[1], *su = s[2];
+    for (int32_t x = 0; x < n; x += kRegisterBytes) {
+        vec rw[2], gw[2], bw[2];
+        for (int h = 0; h < 2; ++h) {
+            vec rq[2], gq[2], bq[2];
+            for (int l = 0; l < 2; ++l) {
+                const int32_t o = x + 8 * h + 4 * l;
+                const vecf y = to_float(widen_u8_32(load4(sy + o)));
+                const vecf v = subf(as_floats(add32(widen_u8_32(load4(sv + o)), magic)), m.magic_offset);
+                const vecf u = subf(as_floats(add32(widen_u8_32(load4(su + o)), magic)), m.magic_offset);
+                vecf r, g, b;
+                m.sums_f(y, u, v, r, g, b);
+                rq[l] = m.code(r);
+                gq[l] = m.code(g);
+                bq[l] = m.code(b);
+                if constexpr (kLanes) Dst::template put4<NT>(d, o, rq[l], gq[l], bq[l]);
+            }
+            if constexpr (kLanes) continue;
+            rw[h] = packus32(rq[0], rq[1]);
+            gw[h] = packus32(gq[0], gq[1]);
+            bw[h] = packus32(bq[0], bq[1]);
+        }
+        if constexpr (kLanes) continue;
+        const vec a = Src::kAlpha ? load(s[3] + x) : set16(-1);
+        Dst::template scatter<NT>(d, x, packus16(rw[0], rw[1]), packus16(gw[0], gw[1]), packus16(bw[0], bw[1]), a);
+    }
+}
+
 // n pixels, a multiple of the register's bytes; nothing for n <= 0.
 template <class Src, class Dst, class Arith, bool NT>
 void y2r(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
     const Arith m(static_cast<const typename Arith::block_t*>(block));
+    if constexpr (kRegisterBytes == 16 && std::is_same_v<Arith, Flt> && requires { Src::kAlpha; }) {
+        y2r_planar_flt<Src, Dst, NT>(d, s, n, m);
+        return;
+    }
     for (int32_t x = 0; x < n; x += kRegisterBytes) {
         vec y, u, v, a, r, g, b;
         Src::gather(s, x, y, u, v, a);

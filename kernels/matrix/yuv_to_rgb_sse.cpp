@@ -41,24 +41,40 @@ struct packed_dst {
         out[L.extra()] = L.a >= 0 ? a : zero();
         transpose_out<NT>(d[0] + 4 * x, out);
     }
+    // Four pixels of codes in 32-bit lanes, alpha 255.
+    template <bool NT>
+    static void put4(uint8_t* const* d, int32_t x, vec r, vec g, vec b) {
+        vec p = _mm_or_si128(_mm_or_si128(shift32<-8 * L.c[0]>(r), shift32<-8 * L.c[1]>(g)), shift32<-8 * L.c[2]>(b));
+        if constexpr (L.a >= 0) p = _mm_or_si128(p, set32(int32_t(0xFFu << (8 * L.a))));
+        store<NT>::put(d[0] + 4 * x, p);
+    }
 };
 
-// 3-byte pixels: sixteen pixels in three 16-byte stores.
+// 3-byte pixels: sixteen pixels in three 16-byte stores, byte i of store t
+// gathered from the register of its component (one shuffle per component
+// and store).
 template <qlx_pixel_layout_t L>
 struct packed3_dst {
+    static constexpr std::array<int8_t, 16> control(int t, int component) {
+        std::array<int8_t, 16> c{};
+        for (int i = 0; i < 16; ++i) {
+            const int j = 16 * t + i;
+            c[size_t(i)] = j % 3 == L.c[component] ? int8_t(j / 3) : int8_t(-128);
+        }
+        return c;
+    }
+    template <int T>
+    static vec part(vec r, vec g, vec b) {
+        static constexpr std::array<int8_t, 16> cr = control(T, 0), cg = control(T, 1), cb = control(T, 2);
+        return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, load_control(cr)), _mm_shuffle_epi8(g, load_control(cg))),
+                            _mm_shuffle_epi8(b, load_control(cb)));
+    }
     template <bool NT>
     static void scatter(uint8_t* const* d, int32_t x, vec r, vec g, vec b, vec) {
-        vec in[4], px[4];
-        in[L.c[0]] = r;
-        in[L.c[1]] = g;
-        in[L.c[2]] = b;
-        in[3] = zero();
-        matrix_sse::interleave4(in, px);
-        const vec c0 = compact12(px[0]), c1 = compact12(px[1]), c2 = compact12(px[2]), c3 = compact12(px[3]);
         uint8_t* p = d[0] + 3 * x;
-        store<NT>::put(p, _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-        store<NT>::put(p + 16, _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-        store<NT>::put(p + 32, _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+        store<NT>::put(p, part<0>(r, g, b));
+        store<NT>::put(p + 16, part<1>(r, g, b));
+        store<NT>::put(p + 32, part<2>(r, g, b));
     }
 };
 

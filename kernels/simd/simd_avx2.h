@@ -88,6 +88,13 @@ inline __m256i shift32(__m256i v) {
 inline vec zero() { return _mm256_setzero_si256(); }
 inline vecf loadf(const void* p) { return _mm256_loadu_ps(static_cast<const float*>(p)); }
 inline vec bxor(vec a, vec b) { return _mm256_xor_si256(a, b); }
+// The bits of a register read as floats, and back.
+inline vecf as_floats(vec a) { return _mm256_castsi256_ps(a); }
+inline vec as_ints(vecf a) { return _mm256_castps_si256(a); }
+// The smaller of two floats, a not negative and neither NaN, compared as
+// the signed integers of their bits (whose order is the floats' order
+// there), on the integer pipes; a lane of b where b is negative.
+inline vecf min_nonneg_f(vecf a, vecf b) { return as_floats(_mm256_min_epi32(as_ints(a), as_ints(b))); }
 inline vec packus16_ordered(vec a, vec b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
 // High 32 bits of the signed 64-bit products of the 32-bit lanes.
 inline vec mulhi_i32(vec a, vec b) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -556,14 +557,26 @@ bool GuardedRows::guards_intact() const {
 void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng) {
     static const uint8_t extremes[] = {0x00, 0xFF, 0x80, 0x7F, 0x01, 0xFE};
     static const uint8_t words[] = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFE, 0xFF};
+    // NaN of both signs, infinities, values far beyond any code range (and
+    // beyond 2^31), halves next to the 8-bit limits, signed zero, the
+    // smallest denormal and the float just below 1.
+    static const uint32_t floats[] = {0x7FC00000, 0xFFC00001, 0x7F800000, 0xFF800000, 0x7F7FFFFF, 0xFF7FFFFF,
+                                      0x4F000000, 0x501502F9, 0x47800000, 0x43480000, 0x437F8000, 0x437E8000,
+                                      0xC3480000, 0x80000000, 0x00000001, 0x3F7FFFFF, 0x3F800000, 0xBF800000};
     std::uniform_int_distribution<int> byte(0, 255), pick(0, 5);
+    std::uniform_int_distribution<size_t> pick_float(0, std::size(floats) - 1);
+    uint32_t f = 0;
     for (size_t i = 0; i < bytes; ++i) {
         switch (pattern) {
         case 0: p[i] = uint8_t(byte(rng)); break;
         case 1: p[i] = 0x00; break;
         case 2: p[i] = 0xFF; break;
         case 3: p[i] = extremes[pick(rng)]; break;
-        default: p[i] = words[i % sizeof words]; break;
+        case 4: p[i] = words[i % sizeof words]; break;
+        default:
+            if (i % 4 == 0) f = floats[pick_float(rng)];
+            p[i] = uint8_t(f >> (8 * (i % 4)));
+            break;
         }
     }
 }

@@ -165,8 +165,8 @@ private:
 
 // Fills every byte with sample pattern `pattern` (0 .. kPatternCount - 1):
 // random bytes, all 0x00, all 0xFF, random extremes, alternating extreme
-// 16-bit words.
-constexpr int kPatternCount = 5;
+// 16-bit words, random extreme 32-bit floats (NaN, infinities, huge).
+constexpr int kPatternCount = 6;
 void fill_pattern(uint8_t* p, size_t bytes, int pattern, std::mt19937& rng);
 
 // The record a tier's kernels of a variant receive.
