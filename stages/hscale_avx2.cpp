@@ -156,7 +156,7 @@ void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void
             src += 2 * advance;
             store16(dst + 2 * ptrdiff_t(n), v0, v1, mn, mx);
         }
-        if (n < count) store8(dst + 2 * ptrdiff_t(n), g.sums(src, k), mn, mx);
+        for (; n < count; n += 8, src += advance) store8(dst + 2 * ptrdiff_t(n), g.sums(src, k), mn, mx);
         return;
     }
     int64_t pos = 0;
