@@ -85,8 +85,43 @@ bool narrow_taps(const qlx_hscale_block_t* b, int8_t* taps) {
     return true;
 }
 
+// The narrow sums of a cycle of 8 positions, whose taps and offsets stay in
+// registers; 16 outputs per step.
+void narrow_cycle8(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b,
+                   const int8_t* taps) {
+    const __m128i rnd = load(b->rounding);
+    const __m128i sh = load8(&b->shift);
+    // The clamp constants of 8 lanes, in all 16.
+    const __m128i mn = _mm_unpacklo_epi64(load(b->min8), load(b->min8));
+    const __m128i top = _mm_unpacklo_epi64(load(b->top8), load(b->top8));
+    int64_t o[8];
+    for (int m = 0; m < 8; ++m) o[m] = b->offset_by_position[m];
+    __m128i k[4];
+    for (int j = 0; j < 4; ++j) k[j] = load(taps + 16 * j);
+    const int64_t advance = b->cycle_advance;
+    const auto sums = [&](const uint8_t* at) {
+        __m128i m[4];
+        for (int j = 0; j < 4; ++j)
+            m[j] = _mm_maddubs_epi16(_mm_unpacklo_epi64(load8(at + o[2 * j]), load8(at + o[2 * j + 1])), k[j]);
+        const __m128i h = _mm_hadd_epi16(_mm_hadd_epi16(m[0], m[1]), _mm_hadd_epi16(m[2], m[3]));
+        return _mm_sra_epi16(_mm_add_epi16(h, rnd), sh);
+    };
+    const auto clamp = [&](__m128i v) { return _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(v, mn), top), top); };
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16, origin += 2 * advance) {
+        const __m128i lo = sums(origin);
+        const __m128i v = _mm_packus_epi16(lo, sums(origin + advance));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), clamp(v));
+    }
+    for (; n < count; n += 8, origin += advance) store8(dst + n, clamp(_mm_packus_epi16(sums(origin), sums(origin))));
+}
+
 void filter_8bit_narrow(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b,
                         const int8_t* taps) {
+    if (b->positions == 8) {
+        narrow_cycle8(dst, origin, count, b, taps);
+        return;
+    }
     const __m128i rnd = load(b->rounding);
     const __m128i sh = load8(&b->shift);
     filter_8bit_loop(dst, origin, count, b, [&](const uint8_t* at, const int64_t* o, int64_t pos) {
