@@ -1,5 +1,5 @@
 // The scaling kernels of every tier on one 1920 x 1080 plane scaled to
-// 1280 x 720 (rows first, then columns), 8-, 10- and 16-bit samples, beside
+// 1280 x 720 (columns first, then rows), 8-, 10- and 16-bit samples, beside
 // memcpy of the target plane's bytes.  One thread.
 #include <benchmark/benchmark.h>
 
@@ -63,6 +63,8 @@ struct Tables {
     }
 };
 
+// Columns first (a reduction's order): in (1920 x 1080) -> mid (1920 x
+// 720) -> out (1280 x 720).
 struct Planes {
     size_t bps;
     std::vector<uint8_t> in, mid, out;
@@ -70,21 +72,14 @@ struct Planes {
     explicit Planes(int32_t depth)
         : bps(depth <= 8 ? 1 : 2),
           in(size_t(kInW) * kInH * bps),
-          mid(size_t(kOutW) * kInH * bps),
+          mid(size_t(kInW) * kOutH * bps),
           out(size_t(kOutW) * kOutH * bps) {
         for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t((i * 2654435761u) >> 13);
         if (bps == 2)
             for (size_t i = 1; i < in.size(); i += 2) in[i] &= uint8_t((1u << (depth - 8)) - 1u);
+        mid.assign(in.begin(), in.begin() + ptrdiff_t(mid.size()));
     }
 };
-
-void rows(Planes& p, Tables& h, qlx_kernel_arrays_t* kernel, bool simd) {
-    for (int32_t y = 0; y < kInH; ++y) {
-        uint8_t* d[8] = {p.mid.data() + size_t(y) * kOutW * p.bps};
-        const uint8_t* s[8] = {p.in.data() + size_t(y) * kInW * p.bps};
-        kernel(d, s, kOutW, h.hrecord(simd));
-    }
-}
 
 void columns(Planes& p, Tables& v, qlx_kernel_arrays_t* kernel, bool simd) {
     const int32_t P = v.ratio.out_cycle, I = v.ratio.in_cycle;
@@ -93,10 +88,18 @@ void columns(Planes& p, Tables& v, qlx_kernel_arrays_t* kernel, bool simd) {
         const uint8_t* win[8];
         for (int t = 0; t < 8; ++t) {
             const int32_t r = std::clamp(q * I + v.starts[size_t(ph)] + t, 0, kInH - 1);
-            win[t] = p.mid.data() + size_t(r) * kOutW * p.bps;
+            win[t] = p.in.data() + size_t(r) * kInW * p.bps;
         }
+        uint8_t* d[8] = {p.mid.data() + size_t(y) * kInW * p.bps};
+        kernel(d, win, kInW, v.vrecord(simd, size_t(ph)));
+    }
+}
+
+void rows(Planes& p, Tables& h, qlx_kernel_arrays_t* kernel, bool simd) {
+    for (int32_t y = 0; y < kOutH; ++y) {
         uint8_t* d[8] = {p.out.data() + size_t(y) * kOutW * p.bps};
-        kernel(d, win, kOutW, v.vrecord(simd, size_t(ph)));
+        const uint8_t* s[8] = {p.mid.data() + size_t(y) * kInW * p.bps};
+        kernel(d, s, kOutW, h.hrecord(simd));
     }
 }
 
@@ -130,11 +133,11 @@ void BM_Scale(benchmark::State& state, int32_t depth, int pass, int tier) {
     Tables h(kInW, kOutW, depth), v(kInH, kOutH, depth);
     const Kernels k = kernels_of(depth, tier);
     for (auto _ : state) {
-        if (pass & kRows) rows(p, h, k.h, k.simd);
         if (pass & kColumns) columns(p, v, k.v, k.simd);
+        if (pass & kRows) rows(p, h, k.h, k.simd);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pass == kRows ? p.mid.size() : p.out.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pass == kColumns ? p.mid.size() : p.out.size()));
 }
 
 void BM_Memcpy(benchmark::State& state, size_t bps) {
