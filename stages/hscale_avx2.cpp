@@ -58,38 +58,58 @@ struct Sums {
     }
 };
 
-// The shifted 32-bit sums of the products a (high parts) and l (low
-// parts) of 8 positions.
-template <int Split>
-inline __m256i finish(const __m256i* a, [[maybe_unused]] const __m256i* l, const Sums<Split, true>& k) {
-    const __m256i sa = sum4(a);
+// The operations of both register widths under one name.
+inline __m256i madd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+inline __m128i madd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+inline __m256i low_bits(__m256i x, __m256i h, __m256i unit) {
+    return _mm256_sub_epi16(x, _mm256_mullo_epi16(h, unit));
+}
+inline __m128i low_bits(__m128i x, __m128i h, __m128i unit) { return _mm_sub_epi16(x, _mm_mullo_epi16(h, unit)); }
+inline __m256i srl16(__m256i x, __m128i n) { return _mm256_srl_epi16(x, n); }
+inline __m128i srl16(__m128i x, __m128i n) { return _mm_srl_epi16(x, n); }
+inline __m256i add32(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+inline __m128i add32(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+inline __m256i sra32(__m256i a, __m128i n) { return _mm256_sra_epi32(a, n); }
+inline __m128i sra32(__m128i a, __m128i n) { return _mm_sra_epi32(a, n); }
+
+// The products of samples x with taps c: a of the high parts, l of the
+// low parts (all of x, l unused, without a split).
+template <int Split, bool Wide, typename V>
+inline void products(V x, V c, const Sums<Split, Wide>& k, V& a, [[maybe_unused]] V& l) {
     if constexpr (Split) {
-        const __m256i sl = sum4(l);
-        return _mm256_sra_epi32(_mm256_add_epi32(sa, _mm256_sra_epi32(_mm256_add_epi32(sl, k.rnd), k.shk)), k.sh);
+        const V h = srl16(x, k.shk);
+        a = madd(h, c);
+        l = madd(low_bits(x, h, k.unit), c);
     } else {
-        return _mm256_sra_epi32(_mm256_add_epi32(sa, k.rnd), k.sh);
+        a = madd(x, c);
     }
 }
 
-// The shifted 32-bit sums of 8 positions: lane 0 holds positions 0..3,
-// lane 1 positions 4..7.
+// The shifted 32-bit sums of the products of 4 registers.
+template <int Split, bool Wide, typename V>
+inline V finish(const V* a, [[maybe_unused]] const V* l, const Sums<Split, Wide>& k) {
+    if constexpr (Split)
+        return sra32(add32(sum4(a), sra32(add32(sum4(l), k.rnd), k.shk)), k.sh);
+    else
+        return sra32(add32(sum4(a), k.rnd), k.sh);
+}
+
+// The shifted 32-bit sums of 8 positions with taps c (the interleaved
+// table's rows of the group): lane 0 holds positions 0..3, lane 1
+// positions 4..7.
 template <int Split>
-inline __m256i group8(const uint16_t* src, const int64_t* at, const int16_t* cp, const Sums<Split, true>& k) {
+inline __m256i group8(const uint16_t* src, const int64_t* at, const __m256i* c, const Sums<Split, true>& k) {
     __m256i a[4], l[4];
     for (int m = 0; m < 4; ++m) {
         const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at[m]));
         const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at[m + 4]));
-        const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp + 16 * m));
-        if constexpr (Split) {
-            const __m256i h = _mm256_srl_epi16(x, k.shk);
-            a[m] = _mm256_madd_epi16(h, c);
-            l[m] = _mm256_madd_epi16(_mm256_sub_epi16(x, _mm256_mullo_epi16(h, k.unit)), c);
-        } else {
-            a[m] = _mm256_madd_epi16(x, c);
-        }
+        products(_mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1), c[m], k, a[m], l[m]);
     }
     return finish(a, l, k);
+}
+
+inline void load_taps(__m256i* c, const int16_t* cp) {
+    for (int m = 0; m < 4; ++m) c[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp + 16 * m));
 }
 
 // A cycle of 8 positions held in registers.
@@ -99,24 +119,9 @@ struct Group8 {
     __m256i c[4];
     Group8(const int64_t* index, const int16_t* cp) {
         for (int m = 0; m < 8; ++m) at[m] = index[m];
-        for (int m = 0; m < 4; ++m) c[m] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cp + 16 * m));
+        load_taps(c, cp);
     }
-    __m256i sums(const uint16_t* src, const Sums<Split, true>& k) const {
-        __m256i a[4], l[4];
-        for (int m = 0; m < 4; ++m) {
-            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at[m]));
-            const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at[m + 4]));
-            const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
-            if constexpr (Split) {
-                const __m256i h = _mm256_srl_epi16(x, k.shk);
-                a[m] = _mm256_madd_epi16(h, c[m]);
-                l[m] = _mm256_madd_epi16(_mm256_sub_epi16(x, _mm256_mullo_epi16(h, k.unit)), c[m]);
-            } else {
-                a[m] = _mm256_madd_epi16(x, c[m]);
-            }
-        }
-        return finish(a, l, k);
-    }
+    __m256i sums(const uint16_t* src, const Sums<Split, true>& k) const { return group8(src, at, c, k); }
 };
 
 // 16 outputs from the sums of two groups of 8, clamped and stored.
@@ -161,7 +166,9 @@ void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void
     }
     int64_t pos = 0;
     auto next = [&] {
-        const __m256i v = group8<Split>(src, index + pos, coefficients + 8 * pos, k);
+        __m256i c[4];
+        load_taps(c, coefficients + 8 * pos);
+        const __m256i v = group8<Split>(src, index + pos, c, k);
         pos += 8;
         if (pos == L) {
             pos = 0;
@@ -201,24 +208,13 @@ void edge_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* 
             a[j] = l[j] = _mm_setzero_si128();
             if (n + j >= count) continue;
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + starts[p]));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * p));
-            if constexpr (Split) {
-                const __m128i h = _mm_srl_epi16(x, k.shk);
-                a[j] = _mm_madd_epi16(h, c);
-                l[j] = _mm_madd_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(h, k.unit)), c);
-            } else {
-                a[j] = _mm_madd_epi16(x, c);
-            }
+            products(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * p)), k, a[j], l[j]);
             if (++p == P) {
                 p = 0;
                 src += advance;
             }
         }
-        __m128i v;
-        if constexpr (Split)
-            v = _mm_sra_epi32(_mm_add_epi32(sum4(a), _mm_sra_epi32(_mm_add_epi32(sum4(l), k.rnd), k.shk)), k.sh);
-        else
-            v = _mm_sra_epi32(_mm_add_epi32(sum4(a), k.rnd), k.sh);
+        __m128i v = finish(a, l, k);
         v = _mm_packus_epi32(v, v);
         v = _mm_min_epu16(_mm_max_epu16(v, mn), mx);
         uint8_t* const d = dst + 2 * ptrdiff_t(n);
