@@ -495,19 +495,19 @@ void swscale_routes(std::vector<Route>& v) {
     peers.push_back(
         {i420, "libyuv: I420Scale kFilterBilinear", i420_scale(kFilterBilinear), Compare::kBytes, kScaleOther});
 #endif
+    // A peer's Lanczos and bilinear resizes of 8- and 10-bit frames.
+    [[maybe_unused]] const auto two_depths = [&](const char* lanczos, Maker l, const char* bilinear, Maker b) {
+        for (const Side& s : {i420, x010}) {
+            const Compare c = s.fourcc == x010.fourcc ? Compare::kWords : Compare::kBytes;
+            peers.push_back({s, lanczos, l, c, kScaleLanczos});
+            peers.push_back({s, bilinear, b, c, kScaleOther});
+        }
+    };
 #if QLX_PEER_ZIMG
-    for (const Side& s : {i420, x010}) {
-        const Compare c = s.fourcc == x010.fourcc ? Compare::kWords : Compare::kBytes;
-        peers.push_back({s, "zimg: resize Lanczos 3", zimg_lanczos3, c, kScaleLanczos});
-        peers.push_back({s, "zimg: resize bilinear", zimg_bilinear, c, kScaleOther});
-    }
+    two_depths("zimg: resize Lanczos 3", zimg_lanczos3, "zimg: resize bilinear", zimg_bilinear);
 #endif
 #if QLX_PEER_SWSCALE
-    for (const Side& s : {i420, x010}) {
-        const Compare c = s.fourcc == x010.fourcc ? Compare::kWords : Compare::kBytes;
-        peers.push_back({s, "libswscale: resize SWS_LANCZOS", sws_lanczos, c, kScaleLanczos});
-        peers.push_back({s, "libswscale: resize SWS_BILINEAR", sws_bilinear, c, kScaleOther});
-    }
+    two_depths("libswscale: resize SWS_LANCZOS", sws_lanczos, "libswscale: resize SWS_BILINEAR", sws_bilinear);
 #endif
     const struct {
         uint32_t sw, sh, tw, th;
