@@ -47,24 +47,22 @@ struct Reg<false> {
 template <int Split, bool Wide>
 struct Sums {
     using V = typename Reg<Wide>::V;
-    V rnd, unit;
+    V rnd, mask;  // mask: the low k bits of each sample
     __m128i sh, shk;
     Sums(V rounding, int32_t shift) : rnd(rounding) {
         const int32_t k = split_of<Split>(shift);
         sh = _mm_cvtsi32_si128(Split ? shift - k : shift);
         shk = _mm_cvtsi32_si128(k);
-        if constexpr (Wide) unit = _mm256_set1_epi16(int16_t(1 << k));
-        else unit = _mm_set1_epi16(int16_t(1 << k));
+        if constexpr (Wide) mask = _mm256_set1_epi16(int16_t((1 << k) - 1));
+        else mask = _mm_set1_epi16(int16_t((1 << k) - 1));
     }
 };
 
 // The operations of both register widths under one name.
 inline __m256i madd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
 inline __m128i madd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
-inline __m256i low_bits(__m256i x, __m256i h, __m256i unit) {
-    return _mm256_sub_epi16(x, _mm256_mullo_epi16(h, unit));
-}
-inline __m128i low_bits(__m128i x, __m128i h, __m128i unit) { return _mm_sub_epi16(x, _mm_mullo_epi16(h, unit)); }
+inline __m256i low_bits(__m256i x, __m256i mask) { return _mm256_and_si256(x, mask); }
+inline __m128i low_bits(__m128i x, __m128i mask) { return _mm_and_si128(x, mask); }
 inline __m256i srl16(__m256i x, __m128i n) { return _mm256_srl_epi16(x, n); }
 inline __m128i srl16(__m128i x, __m128i n) { return _mm_srl_epi16(x, n); }
 inline __m256i add32(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
@@ -79,7 +77,7 @@ inline void products(V x, V c, const Sums<Split, Wide>& k, V& a, [[maybe_unused]
     if constexpr (Split) {
         const V h = srl16(x, k.shk);
         a = madd(h, c);
-        l = madd(low_bits(x, h, k.unit), c);
+        l = madd(low_bits(x, k.mask), c);
     } else {
         a = madd(x, c);
     }
