@@ -200,7 +200,10 @@ void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(n)),
                              clamp(_mm_packus_epi32(v0, sums(origin, o + 4, hi))));
         }
-        if (n < count) store8(dst + 2 * ptrdiff_t(n), clamp(_mm_packus_epi32(sums(origin, o, lo), _mm_setzero_si128())));
+        if (n < count) {
+            const __m128i v = sums(origin, o, lo);
+            store8(dst + 2 * ptrdiff_t(n), clamp(_mm_packus_epi32(v, v)));
+        }
         return;
     }
     int64_t pos = 0;
