@@ -1,9 +1,10 @@
 // Speed and output of QLX_Transform beside the conversion libraries a host
-// would otherwise pick (libyuv, zimg, libswscale), on the same 1920 x 1080
-// frames.  Each route converts one fixed-seed random frame through qlx on
-// one slice and on all threads, and through the peer on one thread; a time
-// is the fastest of several rounds that run all three in turn (the least
-// disturbed by other work on the machine), and the outputs are compared
+// would otherwise pick (libyuv, zimg, libswscale), on the same frames
+// (1920 x 1080 unless a resizing route names other sizes).  Each route
+// converts one fixed-seed random frame through qlx on one slice and on all
+// threads, and through the peer on one thread; a time is the fastest of
+// several rounds that run all three in turn (the least disturbed by other
+// work on the machine), and the outputs are compared
 // sample by sample.  Prints one Markdown table.
 //
 //   qlx_peer_bench [--reps N] [--filter TEXT] [--tier all|sse|portable]
@@ -114,10 +115,10 @@ struct QlxRun {
     qlx_handle_t handle = nullptr;
     qlx_config_s config{};
     int32_t status = QLX_STATUS_INVALID_ARGUMENT;
-    QlxRun(Frame& dst, Frame& src, int32_t threads) {
+    QlxRun(Frame& dst, Frame& src, int32_t threads, int32_t speed_level) {
         handle = QLX_Create(nullptr);
         config.threads_count = threads;
-        config.scaling_speed_level = 10;
+        config.scaling_speed_level = speed_level;
         config.flags = g_tier_flags;
         status = QLX_Transform(handle, &dst.frame, &src.frame, &config);
     }
@@ -148,21 +149,37 @@ std::string fourcc_text(const char* fc) {
     return std::string(fc, 4);
 }
 
+// "I420 -> I420", with the sizes of a resize ("I420 1280x720 -> I420
+// 1920x1080") and a speed level other than 10.
+std::string route_label(const Route& r) {
+    const auto size = [](uint32_t w, uint32_t h) {
+        std::string t(" ");
+        t.append(std::to_string(w)).append("x").append(std::to_string(h));
+        return t;
+    };
+    std::string label = fourcc_text(r.src.fourcc);
+    if (r.src_width) label += size(r.src_width, r.src_height);
+    label += " -> " + fourcc_text(r.dst.fourcc);
+    if (r.dst_width) label += size(r.dst_width, r.dst_height);
+    if (r.speed_level != 10) label += " level " + std::to_string(r.speed_level);
+    return label;
+}
+
 Row run_route(const Route& r, int reps) {
     Row row;
-    row.route = fourcc_text(r.src.fourcc) + " -> " + fourcc_text(r.dst.fourcc);
+    row.route = route_label(r);
     const uint32_t tw = r.dst_width ? r.dst_width : kW, th = r.dst_height ? r.dst_height : kH;
-    if (r.dst_width) row.route += " " + std::to_string(tw) + "x" + std::to_string(th);
+    const uint32_t sw = r.src_width ? r.src_width : kW, sh = r.src_height ? r.src_height : kH;
     row.peer = r.peer;
     row.note = r.note;
-    Frame src(r.src.fourcc), dst(r.dst.fourcc, tw, th), out(r.dst.fourcc, tw, th);
+    Frame src(r.src.fourcc, sw, sh), dst(r.dst.fourcc, tw, th), out(r.dst.fourcc, tw, th);
     describe(src, r.src);
     describe(dst, r.dst);
     describe(out, r.dst);
     src.fill_random(0x5eed);
     dst.fill_constant(0);
     out.fill_constant(0xFF);
-    QlxRun one(dst, src, 1), all(dst, src, 0);
+    QlxRun one(dst, src, 1, r.speed_level), all(dst, src, 0, r.speed_level);
     if (one.status != QLX_STATUS_OK || all.status != QLX_STATUS_OK) {
         row.note = "qlx refused the request (status " + std::to_string(one.status) + ")";
         return row;
@@ -203,7 +220,8 @@ std::string cpu_model() {
 
 void print(const std::vector<Row>& rows, int reps) {
     const char* tier = g_tier_flags == 0 ? "every tier" : (g_tier_flags == CONFIG_FLAG_DISABLE_AVX2 ? "SSE" : "portable");
-    std::printf("qlx (%s) against %s on %s: %ux%u frames, fastest of %d runs; qlx on one slice and on all %u "
+    std::printf("qlx (%s) against %s on %s: %ux%u frames unless a route names its sizes, fastest of %d runs; qlx "
+                "on one slice and on all %u "
                 "threads, peers on one thread.\n\n",
                 tier, peer_versions().c_str(), cpu_model().c_str(), unsigned(kW), unsigned(kH), reps,
                 std::max(1u, std::thread::hardware_concurrency()));
@@ -262,7 +280,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows;
     for (const Route& r : routes()) {
-        const std::string names = fourcc_text(r.src.fourcc) + " -> " + fourcc_text(r.dst.fourcc) + " " + r.peer;
+        const std::string names = route_label(r) + " " + r.peer;
         if (!filter.empty() && names.find(filter) == std::string::npos) continue;
         rows.push_back(run_route(r, reps));
         std::fprintf(stderr, "%s  %s: done\n", rows.back().route.c_str(), rows.back().peer.c_str());

@@ -121,6 +121,8 @@ struct Route {
     Compare compare;
     const char* note;  // where the peer's convention differs from qlx's request
     uint32_t dst_width = 0, dst_height = 0;  // the target's size when it is resized (0: the source's)
+    uint32_t src_width = 0, src_height = 0;  // the source's size (0: 1920 x 1080)
+    int32_t speed_level = 10;                // qlx's scaling_speed_level
 };
 
 // Every route of the peers this build found, and their versions.

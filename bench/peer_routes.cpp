@@ -501,6 +501,46 @@ void swscale_routes(std::vector<Route>& v) {
 }
 #endif  // QLX_PEER_SWSCALE
 
+// The resizes beyond 1080p -> 720p (which each peer's list holds): 720p ->
+// 1080p, and 1920 -> 480 columns at speed levels 10 (one pass) and 0 (2:1
+// steps); the peers have no levels and resize in one pass.
+[[maybe_unused]] void resize_routes(std::vector<Route>& v) {
+    struct Peer {
+        Side side;
+        const char* name;
+        Maker make;
+        Compare compare;
+        const char* note;
+    };
+    std::vector<Peer> peers;
+#if QLX_PEER_LIBYUV
+    peers.push_back({i420, "libyuv: I420Scale kFilterBox", i420_scale(kFilterBox), Compare::kBytes, kScaleOther});
+    peers.push_back(
+        {i420, "libyuv: I420Scale kFilterBilinear", i420_scale(kFilterBilinear), Compare::kBytes, kScaleOther});
+#endif
+    // A peer's Lanczos and bilinear resizes of 8- and 10-bit frames.
+    [[maybe_unused]] const auto two_depths = [&](const char* lanczos, Maker l, const char* bilinear, Maker b) {
+        for (const Side& s : {i420, x010}) {
+            const Compare c = s.fourcc == x010.fourcc ? Compare::kWords : Compare::kBytes;
+            peers.push_back({s, lanczos, l, c, kScaleLanczos});
+            peers.push_back({s, bilinear, b, c, kScaleOther});
+        }
+    };
+#if QLX_PEER_ZIMG
+    two_depths("zimg: resize Lanczos 3", zimg_lanczos3, "zimg: resize bilinear", zimg_bilinear);
+#endif
+#if QLX_PEER_SWSCALE
+    two_depths("libswscale: resize SWS_LANCZOS", sws_lanczos, "libswscale: resize SWS_BILINEAR", sws_bilinear);
+#endif
+    const struct {
+        uint32_t sw, sh, tw, th;
+        int32_t level;
+    } sizes[] = {{1280, 720, 1920, 1080, 10}, {0, 0, 480, 1080, 10}, {0, 0, 480, 1080, 0}};
+    for (const auto& z : sizes)
+        for (const Peer& p : peers)
+            v.push_back({p.side, p.side, p.name, p.make, p.compare, p.note, z.tw, z.th, z.sw, z.sh, z.level});
+}
+
 }  // namespace
 
 std::string peer_versions() {
@@ -533,6 +573,7 @@ std::vector<Route> routes() {
 #if QLX_PEER_SWSCALE
     swscale_routes(v);
 #endif
+    resize_routes(v);
     return v;
 }
 

@@ -85,8 +85,43 @@ bool narrow_taps(const qlx_hscale_block_t* b, int8_t* taps) {
     return true;
 }
 
+// The narrow sums of a cycle of 8 positions, whose taps and offsets stay in
+// registers; 16 outputs per step.
+void narrow_cycle8(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b,
+                   const int8_t* taps) {
+    const __m128i rnd = load(b->rounding);
+    const __m128i sh = load8(&b->shift);
+    // The clamp constants of 8 lanes, in all 16.
+    const __m128i mn = _mm_unpacklo_epi64(load(b->min8), load(b->min8));
+    const __m128i top = _mm_unpacklo_epi64(load(b->top8), load(b->top8));
+    int64_t o[8];
+    for (int m = 0; m < 8; ++m) o[m] = b->offset_by_position[m];
+    __m128i k[4];
+    for (int j = 0; j < 4; ++j) k[j] = load(taps + 16 * j);
+    const int64_t advance = b->cycle_advance;
+    const auto sums = [&](const uint8_t* at) {
+        __m128i m[4];
+        for (int j = 0; j < 4; ++j)
+            m[j] = _mm_maddubs_epi16(_mm_unpacklo_epi64(load8(at + o[2 * j]), load8(at + o[2 * j + 1])), k[j]);
+        const __m128i h = _mm_hadd_epi16(_mm_hadd_epi16(m[0], m[1]), _mm_hadd_epi16(m[2], m[3]));
+        return _mm_sra_epi16(_mm_add_epi16(h, rnd), sh);
+    };
+    const auto clamp = [&](__m128i v) { return _mm_subs_epu8(_mm_adds_epu8(_mm_max_epu8(v, mn), top), top); };
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16, origin += 2 * advance) {
+        const __m128i lo = sums(origin);
+        const __m128i v = _mm_packus_epi16(lo, sums(origin + advance));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), clamp(v));
+    }
+    for (; n < count; n += 8, origin += advance) store8(dst + n, clamp(_mm_packus_epi16(sums(origin), sums(origin))));
+}
+
 void filter_8bit_narrow(uint8_t* dst, const uint8_t* origin, int32_t count, const qlx_hscale_block_t* b,
                         const int8_t* taps) {
+    if (b->positions == 8) {
+        narrow_cycle8(dst, origin, count, b, taps);
+        return;
+    }
     const __m128i rnd = load(b->rounding);
     const __m128i sh = load8(&b->shift);
     filter_8bit_loop(dst, origin, count, b, [&](const uint8_t* at, const int64_t* o, int64_t pos) {
@@ -112,38 +147,70 @@ void filter_8bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void*
 // 2 * sum c * (x >> 1) + sum c * (x & 1), formed as
 // (A + ((B + rounding) >> 1)) >> (shift - 1) inside 32 bits.
 template <int Split>
+struct Sums16 {
+    __m128i rnd, sh, one, ones;
+    explicit Sums16(const qlx_hscale_block_t* b)
+        : rnd(load(b->rounding)),
+          sh(_mm_cvtsi32_si128(Split ? b->shift - 1 : b->shift)),
+          one(_mm_cvtsi32_si128(1)),
+          ones(_mm_set1_epi16(1)) {}
+    // The shifted sums of 4 positions: samples from at + o[j], taps c[j].
+    template <typename Taps>
+    __m128i operator()(const uint8_t* at, const int64_t* o, Taps c) const {
+        __m128i a[4], l[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m128i x = load(at + o[j]);
+            if constexpr (Split) {
+                a[j] = _mm_madd_epi16(_mm_srli_epi16(x, 1), c(j));
+                l[j] = _mm_madd_epi16(_mm_and_si128(x, ones), c(j));
+            } else {
+                a[j] = _mm_madd_epi16(x, c(j));
+            }
+        }
+        if constexpr (Split) {
+            const __m128i low = _mm_sra_epi32(_mm_add_epi32(sum4(l[0], l[1], l[2], l[3]), rnd), one);
+            return _mm_sra_epi32(_mm_add_epi32(sum4(a[0], a[1], a[2], a[3]), low), sh);
+        } else {
+            return _mm_sra_epi32(_mm_add_epi32(sum4(a[0], a[1], a[2], a[3]), rnd), sh);
+        }
+    }
+};
+
+template <int Split>
 void filter_16bit(uint8_t* dst, const uint8_t* origin, int32_t count, const void* record) {
     const auto* b = static_cast<const qlx_hscale_block_t*>(record);
     const int64_t L = b->positions;
-    const __m128i rnd = load(b->rounding);
-    const int32_t shift = b->shift;
-    const __m128i sh = _mm_cvtsi32_si128(Split ? shift - 1 : shift);
-    const __m128i one = _mm_cvtsi32_si128(1);
-    const __m128i ones = _mm_set1_epi16(1);
+    const Sums16<Split> sums(b);
     const __m128i mn = load(b->min16), top = load(b->top16);
+    const auto clamp = [&](__m128i v) { return _mm_subs_epu16(_mm_adds_epu16(_mm_max_epu16(v, mn), top), top); };
+    if (L == 8) {
+        // One cycle per 8 outputs: its taps and offsets stay in registers.
+        int64_t o[8];
+        __m128i c[8];
+        for (int m = 0; m < 8; ++m) {
+            o[m] = b->offset_by_position[m];
+            c[m] = load(b->coef_by_position + 8 * m);
+        }
+        const int64_t advance = b->cycle_advance;
+        const auto lo = [&](int j) { return c[j]; };
+        const auto hi = [&](int j) { return c[j + 4]; };
+        int32_t n = 0;
+        for (; n + 4 < count; n += 8, origin += advance) {
+            const __m128i v0 = sums(origin, o, lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(n)),
+                             clamp(_mm_packus_epi32(v0, sums(origin, o + 4, hi))));
+        }
+        if (n < count) {
+            const __m128i v = sums(origin, o, lo);
+            store8(dst + 2 * ptrdiff_t(n), clamp(_mm_packus_epi32(v, v)));
+        }
+        return;
+    }
     int64_t pos = 0;
     for (int32_t n = 0; n < count; n += 4) {
-        __m128i a[4], l[4];
-        for (int j = 0; j < 4; ++j) {
-            const __m128i x = load(origin + b->offset_by_position[pos + j]);
-            const __m128i c = load(b->coef_by_position + 8 * (pos + j));
-            if constexpr (Split) {
-                a[j] = _mm_madd_epi16(_mm_srli_epi16(x, 1), c);
-                l[j] = _mm_madd_epi16(_mm_and_si128(x, ones), c);
-            } else {
-                a[j] = _mm_madd_epi16(x, c);
-            }
-        }
-        __m128i v;
-        if constexpr (Split) {
-            const __m128i low = _mm_sra_epi32(_mm_add_epi32(sum4(l[0], l[1], l[2], l[3]), rnd), one);
-            v = _mm_sra_epi32(_mm_add_epi32(sum4(a[0], a[1], a[2], a[3]), low), sh);
-        } else {
-            v = _mm_sra_epi32(_mm_add_epi32(sum4(a[0], a[1], a[2], a[3]), rnd), sh);
-        }
-        v = _mm_packus_epi32(v, v);
-        v = _mm_subs_epu16(_mm_adds_epu16(_mm_max_epu16(v, mn), top), top);
-        store8(dst + 2 * ptrdiff_t(n), v);
+        const int16_t* const cp = b->coef_by_position + 8 * pos;
+        const __m128i v = sums(origin, b->offset_by_position + pos, [&](int j) { return load(cp + 8 * j); });
+        store8(dst + 2 * ptrdiff_t(n), clamp(_mm_packus_epi32(v, v)));
         pos += 4;
         if (pos == L) {
             pos = 0;

@@ -216,6 +216,38 @@ TEST(ScaleStage, HorizontalWidthsAndFullRow) {
     }
 }
 
+// 4:1 rows: full scale under the seven positive taps of an output and 0
+// under its negative one sum past the lanes (past 32 bits at 16 bits); the
+// exact value is full scale, in every tier, at the row's head, in its
+// middle and in its tail.
+TEST(ScaleStage, FourToOneTrapsInEveryPartOfARow) {
+    for (const KernelCase& c : horizontal_cases()) {
+        const std::string label = c.label;
+        if (label.find("_4to1") == std::string::npos || label.find("_10bit") != std::string::npos) continue;
+        const auto* ctx = static_cast<const qlx_scaler_ctx_t*>(c.record_c);
+        ASSERT_EQ(ctx->starts[0], -1);
+        const int bytes = c.layout.dst[0].bytes;
+        const int64_t top = bytes == 1 ? 255 : 65535;
+        std::vector<uint8_t> in(1920 * size_t(bytes), 0), got(480 * size_t(bytes));
+        const int32_t traps[] = {0, 100, 478};
+        for (int32_t j : traps) {
+            for (int32_t at = std::max(0, 4 * j - 1); at < 4 * j + 6; ++at) {
+                if (bytes == 1) in[size_t(at)] = uint8_t(top);
+                else store_sample<uint16_t>(in.data(), at, uint16_t(top));
+            }
+        }
+        const uint8_t* src[8] = {in.data()};
+        for (KernelTier tier : {KernelTier::portable, KernelTier::sse, KernelTier::avx2}) {
+            uint8_t* gd[8] = {got.data()};
+            run_row(c, tier, gd, src, 480);
+            for (int32_t j : traps) {
+                const int64_t v = bytes == 1 ? got[size_t(j)] : load_sample<uint16_t>(got.data(), j);
+                EXPECT_EQ(v, top) << label << " output " << j << " tier " << int(tier);
+            }
+        }
+    }
+}
+
 // The builders' settings for a stage: window, cycle, drivers, records.
 TEST(ScaleStage, VerticalBuilderSettings) {
     const struct {
