@@ -113,10 +113,8 @@ inline void split_sharpen_row(uint8_t* const* dst, const uint8_t* const* src, in
         edge(dst, prow, n);
         return;
     }
-    // Output 0: the first sample is its own left neighbour.
-    fill(0, 2, true, false);
-    edge(dst, prow, 1);
-    // Outputs 1 .. m on the rows themselves.
+    // Outputs 1 .. m on the rows themselves, first: the edges then read
+    // samples the middle has brought in.
     const int32_t m = (n - 2) & ~3;
     if (m > 0) {
         const uint8_t* mrow[kRows];
@@ -124,6 +122,9 @@ inline void split_sharpen_row(uint8_t* const* dst, const uint8_t* const* src, in
         out[0] = dst[0] + sizeof(T);
         mid(out, mrow, m);
     }
+    // Output 0: the first sample is its own left neighbour.
+    fill(0, 2, true, false);
+    edge(dst, prow, 1);
     // Outputs m + 1 .. n - 1: the last sample is its own right neighbour.
     // Padded rows hold samples m .. n - 1 and the last sample again.
     fill(m, n - m, false, true);
