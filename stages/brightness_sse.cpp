@@ -2,8 +2,9 @@
 // its positive part and a saturating subtract of its negative part (one of
 // them 0), which is the sum clamped to the lane's range; 16 bits then clamp
 // at 2^depth - 1 by a saturating add and subtract of the bias.  Both write
-// whole registers while they can, then 8 bytes per step, with ordinary
-// stores, so the two members of each pair are the same code.
+// four registers per step while they can (all loads first, which keeps more
+// of the row in flight), then one, then 8 bytes, with ordinary stores, so
+// the two members of each pair are the same code.
 #include "kernels/simd/simd_sse.h"
 #include "stages/brightness.h"
 
@@ -20,23 +21,34 @@ void brightness(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const
         const int32_t o = int8_t(p->offset & 0xff);
         const vec up = set16(int16_t((o > 0 ? o : 0) * 0x0101));
         const vec down = set16(int16_t((o < 0 ? -o : 0) * 0x0101));
+        auto one = [&](vec v) { return subs_u8(adds_u8(v, up), down); };
         int32_t x = 0;
-        for (; x + 16 <= n; x += 16) store16(d + x, subs_u8(adds_u8(load16(s + x), up), down));
-        for (; x + 8 <= n; x += 8) store8(d + x, subs_u8(adds_u8(load8(s + x), up), down));
+        for (; x + 64 <= n; x += 64) {
+            const vec a = load16(s + x), b = load16(s + x + 16), c = load16(s + x + 32), e = load16(s + x + 48);
+            store16(d + x, one(a));
+            store16(d + x + 16, one(b));
+            store16(d + x + 32, one(c));
+            store16(d + x + 48, one(e));
+        }
+        for (; x + 16 <= n; x += 16) store16(d + x, one(load16(s + x)));
+        for (; x + 8 <= n; x += 8) store8(d + x, one(load8(s + x)));
     } else {
         const int32_t o = p->offset;
         const vec up = set16(int16_t(uint16_t(o > 0 ? o : 0)));
         const vec down = set16(int16_t(uint16_t(o < 0 ? -o : 0)));
         const vec bias = set16(int16_t(p->limit));
+        auto one = [&](vec v) { return subs_u16(adds_u16(subs_u16(adds_u16(v, up), down), bias), bias); };
         int32_t x = 0;
-        for (; x + 8 <= n; x += 8) {
-            const vec w = subs_u16(adds_u16(load16(s + 2 * x), up), down);
-            store16(d + 2 * x, subs_u16(adds_u16(w, bias), bias));
+        for (; x + 32 <= n; x += 32) {
+            const uint8_t* q = s + 2 * x;
+            const vec a = load16(q), b = load16(q + 16), c = load16(q + 32), e = load16(q + 48);
+            store16(d + 2 * x, one(a));
+            store16(d + 2 * x + 16, one(b));
+            store16(d + 2 * x + 32, one(c));
+            store16(d + 2 * x + 48, one(e));
         }
-        for (; x + 4 <= n; x += 4) {
-            const vec w = subs_u16(adds_u16(load8(s + 2 * x), up), down);
-            store8(d + 2 * x, subs_u16(adds_u16(w, bias), bias));
-        }
+        for (; x + 8 <= n; x += 8) store16(d + 2 * x, one(load16(s + 2 * x)));
+        for (; x + 4 <= n; x += 4) store8(d + 2 * x, one(load8(s + 2 * x)));
     }
 }
 

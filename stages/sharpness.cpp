@@ -84,10 +84,10 @@ void sharpen3x3_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, con
 }
 
 // The row split shared by both sample sizes: padded copies of at most seven
-// samples for the edges, the rows themselves for the middle.
-template <typename T>
-void run_sharpen_row(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* mid_ctx,
-                     const void* edge_ctx, qlx_kernel_arrays_t* mid, qlx_kernel_arrays_t* edge) {
+// samples for the edges, the rows themselves for the middle.  `mid` and
+// `edge` are called as (destination rows, source rows, count).
+template <typename T, class Mid, class Edge>
+inline void split_sharpen_row(uint8_t* const* dst, const uint8_t* const* src, int32_t n, Mid mid, Edge edge) {
     if (n <= 0) return;
     constexpr int32_t kRows = 4, kPad = 8;
     T pad[kRows][kPad];
@@ -110,34 +110,51 @@ void run_sharpen_row(uint8_t* const* dst, const uint8_t* const* src, int32_t n, 
     };
     if (n < 6) {
         fill(0, n, true, true);
-        edge(dst, prow, n, edge_ctx);
+        edge(dst, prow, n);
         return;
     }
-    // Output 0: the first sample is its own left neighbour.
-    fill(0, 2, true, false);
-    edge(dst, prow, 1, edge_ctx);
-    // Outputs 1 .. m on the rows themselves.
+    // Outputs 1 .. m on the rows themselves, first: the edges then read
+    // samples the middle has brought in.
     const int32_t m = (n - 2) & ~3;
     if (m > 0) {
         const uint8_t* mrow[kRows];
         for (int32_t r = 0; r < kRows; ++r) mrow[r] = src[r] ? src[r] + sizeof(T) : nullptr;
         out[0] = dst[0] + sizeof(T);
-        mid(out, mrow, m, mid_ctx);
+        mid(out, mrow, m);
     }
+    // Output 0: the first sample is its own left neighbour.
+    fill(0, 2, true, false);
+    edge(dst, prow, 1);
     // Outputs m + 1 .. n - 1: the last sample is its own right neighbour.
     // Padded rows hold samples m .. n - 1 and the last sample again.
-    for (int32_t r = 0; r < kRows; ++r) {
-        if (src[r] == nullptr) {
-            prow[r] = nullptr;
-            continue;
-        }
-        int32_t j = 0;
-        for (int32_t i = m; i < n; ++i) pad[r][j++] = load_sample<T>(src[r], i);
-        pad[r][j++] = load_sample<T>(src[r], n - 1);
-        prow[r] = reinterpret_cast<const uint8_t*>(&pad[r][1]);
-    }
+    fill(m, n - m, false, true);
     out[0] = dst[0] + ptrdiff_t(m + 1) * ptrdiff_t(sizeof(T));
-    edge(out, prow, n - m - 1, edge_ctx);
+    edge(out, prow, n - m - 1);
+}
+
+// The portable inner kernel of a sample size, in line.
+template <typename T>
+struct portable_inner {
+    const void* ctx;
+    void operator()(uint8_t* const* d, const uint8_t* const* s, int32_t count) const {
+        sharpen3x3_c<T>(d, s, count, ctx);
+    }
+};
+
+// The split over kernels given by address; the portable inner kernel, the
+// usual edge kernel, runs in line on the few edge samples.
+template <typename T>
+void run_sharpen_row(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* mid_ctx,
+                     const void* edge_ctx, qlx_kernel_arrays_t* mid, qlx_kernel_arrays_t* edge) {
+    qlx_kernel_arrays_t* const portable = sizeof(T) == 1 ? &qlx_sharpen3x3_8bit_c : &qlx_sharpen3x3_16bit_c;
+    split_sharpen_row<T>(
+        dst, src, n, [&](uint8_t* const* d, const uint8_t* const* s, int32_t c) { mid(d, s, c, mid_ctx); },
+        [&](uint8_t* const* d, const uint8_t* const* s, int32_t c) {
+            if (edge == portable)
+                portable_inner<T>{edge_ctx}(d, s, c);
+            else
+                edge(d, s, c, edge_ctx);
+        });
 }
 
 }  // namespace
@@ -158,11 +175,13 @@ void qlx_run_sharpen_row_16(uint8_t* const* dst, const uint8_t* const* src, int3
     run_sharpen_row<uint16_t>(dst, src, n, mid_ctx, edge_ctx, mid, edge);
 }
 
+// The portable wrappers run both parts through the portable inner kernel,
+// in line.
 void qlx_sharpen_8bit_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    qlx_run_sharpen_row_8(dst, src, n, ctx, ctx, qlx_sharpen3x3_8bit_c, qlx_sharpen3x3_8bit_c);
+    split_sharpen_row<uint8_t>(dst, src, n, portable_inner<uint8_t>{ctx}, portable_inner<uint8_t>{ctx});
 }
 void qlx_sharpen_16bit_c(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    qlx_run_sharpen_row_16(dst, src, n, ctx, ctx, qlx_sharpen3x3_16bit_c, qlx_sharpen3x3_16bit_c);
+    split_sharpen_row<uint16_t>(dst, src, n, portable_inner<uint16_t>{ctx}, portable_inner<uint16_t>{ctx});
 }
 
 }  // namespace qlx

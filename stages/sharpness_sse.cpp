@@ -22,65 +22,98 @@ inline vec load4_samples(const uint8_t* row, int32_t k) {
         return widen_u16_32(load8(row + 2 * ptrdiff_t(k)));
 }
 
-// Column sums of the three rows at positions p .. p + 15 in 16-bit lanes
-// (low and high eight), and the centre row's samples there.
-inline void column_sums(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, ptrdiff_t p, vec v[2], vec c[2]) {
-    // Eight samples widened straight from memory per half.
-    c[0] = widen_u8(load8(r1 + p));
-    c[1] = widen_u8(load8(r1 + p + 8));
-    v[0] = add16(add16(widen_u8(load8(r0 + p)), c[0]), widen_u8(load8(r2 + p)));
-    v[1] = add16(add16(widen_u8(load8(r0 + p + 8)), c[1]), widen_u8(load8(r2 + p + 8)));
+// Column sums V of the three rows over the sixteen positions p .. p + 15,
+// split by parity into 16-bit lanes (lane i: position p + 2i in `e`, p + 2i
+// + 1 in `o`), and the centre row's samples the same way.  A mask and a
+// shift split the bytes, which leaves the shuffle units to the neighbours.
+struct Columns {
+    vec e, o;    // V
+    vec ce, co;  // centre row
+};
+
+inline Columns column_sums(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, ptrdiff_t p) {
+    const vec low = set16(0x00ff);
+    const vec a = load16(r0 + p), b = load16(r1 + p), c = load16(r2 + p);
+    Columns x;
+    x.ce = _mm_and_si128(b, low);
+    x.co = srli16<8>(b);
+    x.e = add16(add16(_mm_and_si128(a, low), x.ce), _mm_and_si128(c, low));
+    x.o = add16(add16(srli16<8>(a), x.co), srli16<8>(c));
+    return x;
 }
 
-// Sixteen 8-bit outputs at once in 16-bit lanes.  The column sums V of each
-// block of sixteen are formed once and carried to the next block; the
-// neighbours V(k - 1) and V(k + 16) come from the blocks beside it (from
-// positions -1 and k + 1 at the row's ends, which the caller lets us read).
-// |d| = |8c - (S - c)| <= 2040, so d x (g x 256) is exact in 32 bits for
-// gains of -128 .. 127 (every configured one), and its high half is
-// floor(d x g / 256), the arithmetic shift by 8; larger gains use
-// (d x 8) x (g x 32).  At depth 8 the unsigned-saturating pack is the clamp
-// itself.  Returns the
-// first position it did not reach.
+// Eight outputs of one parity c + ((9c - S) x g >> 8), S = t + side (t the
+// column sums of the output's pair, `side` its remaining neighbour column),
+// nine times the centre given.  |d| = |8c - (S - c)| <= 2040, so d x (g x
+// 256) is exact in 32 bits for gains of -128 .. 127 (every configured one),
+// and its high half is floor(d x g / 256), the arithmetic shift by 8; larger
+// gains use (d x 8) x (g x 32).
+template <bool Clamp, bool SmallGain>
+inline vec sharpen8_lanes(vec c, vec c9, vec t, vec side, vec g, vec bias) {
+    const vec dd = sub16(sub16(c9, t), side);
+    const vec y = add16(c, mulhi_i16(SmallGain ? dd : slli16<3>(dd), g));
+    return Clamp ? subs_u16(adds_u16(max_i16(y, zero()), bias), bias) : y;
+}
+
+// The sixteen outputs at k from the block's columns, the odd column sums of
+// the block before (lane 7: V(k - 1)) and the even ones of the block after
+// (lane 0: V(k + 16)); `centre` is the centre row at k.  At depth 8 the
+// unsigned-saturating pack is the clamp itself; a byte shuffle puts the two
+// parities back in order.
+template <bool Clamp, bool SmallGain>
+inline void sharpen_block(uint8_t* d, const uint8_t* centre, const Columns& x, vec before, vec after, vec g,
+                          vec bias) {
+    const vec b = load16(centre);
+    const vec t = add16(x.e, x.o);
+    const vec ye = sharpen8_lanes<Clamp, SmallGain>(x.ce, _mm_maddubs_epi16(b, set16(0x0009)), t,
+                                                    alignr<14>(x.o, before), g, bias);
+    const vec yo = sharpen8_lanes<Clamp, SmallGain>(x.co, _mm_maddubs_epi16(b, set16(0x0900)), t,
+                                                    alignr<2>(after, x.e), g, bias);
+    const vec order = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    store16(d, _mm_shuffle_epi8(packus16(ye, yo), order));
+}
+
+// Sixteen 8-bit outputs per step, two steps per turn.  The column sums of
+// each block of sixteen are formed once and serve as the neighbours of the
+// blocks beside it; at the row's ends the neighbours come from positions -1
+// and n, which the caller lets us read.  A last block that would pass n is
+// moved back to end at n (it rewrites outputs with the values they already
+// hold).  Returns the first position it did not reach: 0 (fewer than sixteen
+// outputs) or n.
 template <bool Clamp, bool SmallGain>
 int32_t sharpen16_u8(uint8_t* d, const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, int32_t n,
                      const qlx_sharpen_simd_t* b) {
     if (n < 16) return 0;
     const vec g = set16(int16_t(b->gain[0] * (SmallGain ? 256 : 32)));
     const vec bias = load16(b->bias);
-    const vec z = zero();
-    vec cur[2], cc[2], t[2], tc[2];
-    column_sums(r0, r1, r2, -1, t, tc);
-    vec prev = alignr<2>(t[0], z);  // lane 7: V(-1)
-    column_sums(r0, r1, r2, 0, cur, cc);
+    // Lane 7: V(k - 1); lane 0: V(k + 16).
+    auto before = [&](int32_t k) { return _mm_slli_si128(column_sums(r0, r1, r2, k - 1).e, 14); };
+    auto after = [&](int32_t k) { return _mm_srli_si128(column_sums(r0, r1, r2, k + 1).o, 14); };
+    Columns a = column_sums(r0, r1, r2, 0);
+    vec prev = before(0);
     int32_t k = 0;
-    for (; k + 16 <= n; k += 16) {
-        vec nxt[2] = {cur[0], cur[1]}, nc[2] = {cc[0], cc[1]};
-        vec next;  // lane 0: V(k + 16)
-        if (k + 32 <= n) {
-            column_sums(r0, r1, r2, k + 16, nxt, nc);
-            next = nxt[0];
-        } else {
-            column_sums(r0, r1, r2, k + 1, t, tc);
-            next = alignr<14>(z, t[1]);
-        }
-        // V one lane to the left and one to the right of each output.
-        const vec vl[2] = {alignr<14>(cur[0], prev), alignr<14>(cur[1], cur[0])};
-        const vec vr[2] = {alignr<2>(cur[1], cur[0]), alignr<2>(next, cur[1])};
-        vec half[2];
-        for (int h = 0; h < 2; ++h) {
-            const vec dd = sub16(add16(slli16<3>(cc[h]), cc[h]), add16(add16(vl[h], cur[h]), vr[h]));
-            const vec y = add16(cc[h], mulhi_i16(SmallGain ? dd : slli16<3>(dd), g));
-            half[h] = Clamp ? subs_u16(adds_u16(max_i16(y, z), bias), bias) : y;
-        }
-        store16(d + k, packus16(half[0], half[1]));
-        prev = cur[1];
-        cur[0] = nxt[0];
-        cur[1] = nxt[1];
-        cc[0] = nc[0];
-        cc[1] = nc[1];
+    for (; k + 48 <= n; k += 32) {
+        const Columns x = column_sums(r0, r1, r2, k + 16);
+        sharpen_block<Clamp, SmallGain>(d + k, r1 + k, a, prev, x.e, g, bias);
+        const Columns y = column_sums(r0, r1, r2, k + 32);
+        sharpen_block<Clamp, SmallGain>(d + k + 16, r1 + k + 16, x, a.o, y.e, g, bias);
+        prev = x.o;
+        a = y;
     }
-    return k;
+    if (k + 32 <= n) {
+        const Columns x = column_sums(r0, r1, r2, k + 16);
+        sharpen_block<Clamp, SmallGain>(d + k, r1 + k, a, prev, x.e, g, bias);
+        prev = a.o;
+        a = x;
+        k += 16;
+    }
+    sharpen_block<Clamp, SmallGain>(d + k, r1 + k, a, prev, after(k), g, bias);
+    k += 16;
+    if (k < n) {
+        k = n - 16;
+        sharpen_block<Clamp, SmallGain>(d + k, r1 + k, column_sums(r0, r1, r2, k), before(k), after(k), g, bias);
+    }
+    return n;
 }
 
 template <int Bytes, bool NT>

@@ -253,14 +253,17 @@ TEST(SharpenKernels, FlatRowsStayFlat) {
 
 TEST(SharpenKernels, EveryTierEqualsModelAtEveryWidth) {
     std::mt19937 rng(3);
-    for (int depth : {8, 10, 16}) {
+    // Depth 7 takes the 8-bit kernels' clamped path; 34 .. 50 samples end
+    // the SSE middle on its single blocks and on an overlapped last block.
+    for (int depth : {7, 8, 10, 16}) {
         const int top = (1 << depth) - 1;
         for (int sharpness : {100, 37, -5, -100}) {
             const qlx_sharpen_req_t req = qlx_sharpen_request(sharpness, depth, 0);
             qlx_sharpen_params_t p{};
             qlx_sharpen_simd_t b{};
             qlx_fill_sharpen_params(&req, &p, &b);
-            for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 64, 333}) {
+            for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 34, 47, 50, 64,
+                          333}) {
                 std::vector<std::vector<int>> rows;
                 for (int r = 0; r < 3; ++r) rows.push_back(random_samples(rng, n, top));
                 const std::vector<int> want = sharpen_model(rows, p.gain, top);
