@@ -1,11 +1,22 @@
-// SSE kernels of the 3 x 3 plane matrix stage, one output plane at a time
-// over the whole row with that plane's constants in registers.  Fixed point
-// with 8-bit samples in 16-bit lanes (SSE2): the 16-bit multiply-high of the
-// pre-shifted centred sample by the element, 16 pixels per step.  Fixed
-// point above 8 bits in 32-bit lanes (SSE4.1): the high halves of the
-// signed 32 x 32 products, two lanes at a time, 8 pixels per step.  Floating
-// point: four f32 lanes, the terms added in the portable order, 8 pixels per
-// step.  Clamps: saturating packs to the sample range, then the limits.
+// SSE kernels of the 3 x 3 plane matrix stage.  Each step loads, widens and
+// centres the three input vectors once and computes all three output planes
+// from them, so in-place rows are safe too (a step reads before it writes).
+//
+// Fixed point with 8-bit samples in 16-bit lanes (SSE2): 16 pixels per
+// step.  Fixed point above 8 bits in 32-bit lanes (SSE4.1): the high halves
+// of the signed 32 x 32 products, two lanes at a time, 8 pixels per step.
+// Both fold each term's pre-shift into one shift shared by the three outputs
+// (x << T, T the largest pre-shift: 7 or 15; x << T never leaves the lane)
+// and its remaining right shift into the post-shift:
+//     floor(floor(x 2^T c / 2^L) / 2^(T - pre)) = floor(x 2^pre c / 2^L),
+// then one arithmetic shift by (T - pre) + (post - Q) per term.  Floating
+// point: four f32 lanes, the terms added in the portable order, 16-byte
+// stores.  The flags of a call (any input offset, any limit inside the
+// sample range) pick a specialisation once per call; the skipped
+// operations add or subtract zero or clamp to the sample range and change no
+// output.
+#include <type_traits>
+
 #include "colorimetry/matrix3_params.h"
 #include "kernels/simd/simd_sse.h"
 #include "stages/matrix3.h"
@@ -15,200 +26,285 @@ namespace {
 
 vec slot(const qlx_lanes16_t& l) { return load(l.u8); }
 vecf slotf(const qlx_lanes16_t& l) { return loadf(l.f32); }
+bool nonzero(const qlx_lanes16_t& l) { return _mm_movemask_epi8(_mm_cmpeq_epi8(slot(l), zero())) != 0xFFFF; }
 
-// The shift counts of output plane p: Q (the smallest post-shift), each
-// term's remaining shift post - Q, and the rounding slot 2^(Q - 1).
-struct FixRow {
-    vec coef[3], pre[3], down[3], off[3], q, round, off_p, min, not_max;
-    FixRow(const qlx_matrix3_simd_fix_t& b, int p) {
-        int kq = 0;
-        for (int k = 1; k < 3; ++k)
-            if (b.post_shift[3 * p + k].i32[0] < b.post_shift[3 * p + kq].i32[0]) kq = k;
-        const int32_t qs = b.post_shift[3 * p + kq].i32[0];
-        for (int k = 0; k < 3; ++k) {
-            coef[k] = slot(b.coef[3 * p + k]);
-            pre[k] = slot(b.pre_shift[3 * p + k]);
-            down[k] = _mm_cvtsi32_si128(b.post_shift[3 * p + k].i32[0] - qs);
-            off[k] = slot(b.offset[k]);
+// Whether any input offset is non-zero and whether any output plane's
+// limits are narrower than the sample range (a minimum above 0 or a maximum,
+// whose NOT is stored, below the top code).
+struct Flags {
+    bool centred = false, limits = false;
+    template <typename Block>
+    explicit Flags(const Block& b) {
+        for (int p = 0; p < 3; ++p) {
+            centred = centred || nonzero(b.offset[p]);
+            limits = limits || nonzero(b.min[3 * p]) || nonzero(b.not_max[3 * p]);
         }
-        q = _mm_cvtsi32_si128(qs);
-        round = slot(b.rounding[3 * p + kq]);
-        off_p = slot(b.offset[p]);
-        min = slot(b.min[3 * p]);
-        not_max = slot(b.not_max[3 * p]);
     }
 };
 
-// max(v, min) then min(v, max) on unsigned bytes (Bytes) or words.
-template <bool Bytes>
-inline vec clamp_limits(vec v, vec min, vec not_max) {
-    if constexpr (Bytes) {
-        v = adds_u8(subs_u8(v, min), min);
-        return subs_u8(adds_u8(v, not_max), not_max);
-    } else {
-        v = adds_u16(subs_u16(v, min), min);
-        return subs_u16(adds_u16(v, not_max), not_max);
+// The specialisation of Body<centred, limits> for the flags of a block;
+// without Limits only the limit-free bodies exist.
+template <template <bool, bool> class Body, bool Limits, typename... Args>
+void dispatch(const Flags& f, Args&&... args) {
+    if constexpr (Limits) {
+        if (f.limits) return f.centred ? Body<true, true>::run(args...) : Body<false, true>::run(args...);
     }
+    f.centred ? Body<true, false>::run(args...) : Body<false, false>::run(args...);
 }
 
-// High 32 bits of the signed 64-bit products of four lanes by a broadcast
-// element.
-inline vec mulhi_i32(vec a, vec c) {
-    const vec even = _mm_srli_epi64(_mm_mul_epi32(a, c), 32);
-    const vec odd = _mm_mul_epi32(_mm_srli_epi64(a, 32), c);
-    return _mm_blend_epi16(even, odd, 0xCC);
-}
+// ---- Fixed point ----
 
-// Fixed point, samples of type T: the three widened input vectors (16-bit
-// lanes for bytes, 32-bit for words) to one vector of codes in those lanes.
-template <typename T>
-struct Fix : FixRow {
-    using FixRow::FixRow;
-    vec group(const vec s[3]) const {
-        vec sum = round;
-        for (int k = 0; k < 3; ++k) {
-            if constexpr (sizeof(T) == 1)
-                sum = add16(sum, sra16(mulhi_i16(sll16(sub16(s[k], off[k]), pre[k]), coef[k]), down[k]));
-            else
-                sum = add32(sum, sra32(mulhi_i32(sll32(sub32(s[k], off[k]), pre[k]), coef[k]), down[k]));
-        }
-        if constexpr (sizeof(T) == 1)
-            return add16(sra16(sum, q), off_p);
-        else
-            return add32(sra32(sum, q), off_p);
-    }
-    // The low and high halves of 16 input bytes per plane to 16 output bytes.
-    vec operator()(const vec lo[3], const vec hi[3]) const {
-        if constexpr (sizeof(T) == 1)
-            return clamp_limits<true>(packus16(group(lo), group(hi)), min, not_max);
-        else
-            return clamp_limits<false>(packus32(group(lo), group(hi)), min, not_max);
-    }
-};
-
-// The halves of 16 bytes of samples, widened to the lanes of the arithmetic.
-template <typename T>
-inline vec widen_lo(vec v) {
-    return sizeof(T) == 1 ? unpacklo8(v, zero()) : unpacklo16(v, zero());
-}
-template <typename T>
-inline vec widen_hi(vec v) {
-    return sizeof(T) == 1 ? unpackhi8(v, zero()) : unpackhi16(v, zero());
-}
-
-// Every output plane in turn over whole 16-byte steps: Row holds plane p's
-// constants and maps the widened halves of the three input vectors to 16
-// output bytes.
-template <typename T, bool NT, typename Row, typename Block>
-void each_plane(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const Block& b) {
-    constexpr int32_t step = 16 / int32_t(sizeof(T));
-    const uint8_t* const s[3] = {src[0], src[1], src[2]};
-    for (int p = 0; p < 3; ++p) {
-        const Row r(b, p);
-        uint8_t* const d = dst[p];
-        for (int32_t x = 0; x + step <= n; x += step) {
-            vec lo[3], hi[3];
+// The constants of one call: per element its multiplier and combined right
+// shift (T - pre) + (post - Q); per output plane Q, 2^(Q - 1), its offset and
+// limits.  T is 7 for 16-bit lanes, 15 for 32-bit ones.
+struct FixConsts {
+    vec coef[9], shift[9], q[3], round[3], off[3], min[3], max[3];
+    FixConsts(const qlx_matrix3_simd_fix_t& b, int32_t t) {
+        for (int p = 0; p < 3; ++p) {
+            int kq = 0;
+            for (int k = 1; k < 3; ++k)
+                if (b.post_shift[3 * p + k].i32[0] < b.post_shift[3 * p + kq].i32[0]) kq = k;
+            const int32_t qs = b.post_shift[3 * p + kq].i32[0];
             for (int k = 0; k < 3; ++k) {
-                const vec v = load(s[k] + x * sizeof(T));
-                lo[k] = widen_lo<T>(v);
-                hi[k] = widen_hi<T>(v);
+                const int e = 3 * p + k;
+                coef[e] = slot(b.coef[e]);
+                shift[e] = _mm_cvtsi32_si128(t - b.pre_shift[e].i32[0] + b.post_shift[e].i32[0] - qs);
             }
-            store<NT>::put(d + x * sizeof(T), r(lo, hi));
+            q[p] = _mm_cvtsi32_si128(qs);
+            round[p] = slot(b.rounding[3 * p + kq]);
+            off[p] = slot(b.offset[p]);
+            min[p] = slot(b.min[3 * p]);
+            max[p] = bxor(slot(b.not_max[3 * p]), _mm_set1_epi32(-1));
         }
-    }
-}
-
-template <typename T, bool NT>
-void fix(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    each_plane<T, NT, Fix<T>>(dst, src, n, static_cast<const qlx_matrix3_simd_t*>(ctx)->fix);
-}
-
-// Output plane p in floating point; the limits come from the first limit
-// slots, as floats.
-struct FltRow {
-    vecf coef[3], off[3], off_p, half, lo, hi;
-    FltRow(const qlx_matrix3_simd_flt_t& b, int p, bool narrow) {
-        for (int k = 0; k < 3; ++k) {
-            coef[k] = slotf(b.coef[3 * p + k]);
-            off[k] = slotf(b.offset[k]);
-        }
-        off_p = slotf(b.offset[p]);
-        half = setf(0.5f);
-        const int32_t mn = narrow ? b.min[3 * p].u8[0] : b.min[3 * p].u16[0];
-        const int32_t mx = narrow ? uint8_t(~b.not_max[3 * p].u8[0]) : uint16_t(~b.not_max[3 * p].u16[0]);
-        lo = setf(float(mn));
-        hi = setf(float(mx));
-    }
-    // Four samples of each plane (32-bit lanes) to four codes.
-    vec four(vec s0, vec s1, vec s2) const {
-        const vecf x0 = subf(to_float(s0), off[0]);
-        const vecf x1 = subf(to_float(s1), off[1]);
-        const vecf x2 = subf(to_float(s2), off[2]);
-        vecf v = addf(mulf(coef[1], x1), mulf(coef[0], x0));
-        v = addf(addf(addf(v, mulf(coef[2], x2)), half), off_p);
-        // maxf gives its second operand for a NaN first one.
-        return to_int_trunc(minf(maxf(v, lo), hi));
     }
 };
 
-// Eight 8-bit samples per step, stored 8 bytes at a time: the plain and the
-// non-temporal member are this one code.
-void flt8(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    const auto& b = static_cast<const qlx_matrix3_simd_t*>(ctx)->flt;
-    const uint8_t* const s[3] = {src[0], src[1], src[2]};
-    for (int p = 0; p < 3; ++p) {
-        const FltRow r(b, p, true);
-        uint8_t* d = dst[p];
-        for (int32_t x = 0; x + 8 <= n; x += 8) {
-            vec w[3];
-            for (int k = 0; k < 3; ++k) w[k] = unpacklo8(load8(s[k] + x), zero());
-            const vec lo = r.four(unpacklo16(w[0], zero()), unpacklo16(w[1], zero()), unpacklo16(w[2], zero()));
-            const vec hi = r.four(unpackhi16(w[0], zero()), unpackhi16(w[1], zero()), unpackhi16(w[2], zero()));
-            const vec words = packs32(lo, hi);
-            store8(d + x, packus16(words, words));
-        }
-    }
-}
-
-// Eight 16-bit samples per step; saturating to words, then the limits
-// already applied in float.
-struct Flt16 : FltRow {
-    Flt16(const qlx_matrix3_simd_flt_t& b, int p) : FltRow(b, p, false) {}
-    vec operator()(const vec lo[3], const vec hi[3]) const {
-        return packus32(four(lo[0], lo[1], lo[2]), four(hi[0], hi[1], hi[2]));
-    }
-};
-
+// Samples of up to 8 bits: two groups of eight 16-bit lanes per step.
 template <bool NT>
-void flt16(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const void* ctx) {
-    each_plane<uint16_t, NT, Flt16>(dst, src, n, static_cast<const qlx_matrix3_simd_t*>(ctx)->flt);
+struct Fix8 {
+    template <bool Centred, bool Limits>
+    struct Body {
+        static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_fix_t& b) {
+            const FixConsts c(b, 7);
+            const uint8_t* const s[3] = {src[0], src[1], src[2]};
+            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+            for (int32_t x = 0; x + 16 <= n; x += 16) {
+                vec in[2][3];
+                for (int k = 0; k < 3; ++k) {
+                    const vec v = load(s[k] + x);
+                    vec lo = unpacklo8(v, zero()), hi = unpackhi8(v, zero());
+                    if constexpr (Centred) {
+                        lo = sub16(lo, c.off[k]);
+                        hi = sub16(hi, c.off[k]);
+                    }
+                    in[0][k] = slli16<7>(lo);
+                    in[1][k] = slli16<7>(hi);
+                }
+                for (int p = 0; p < 3; ++p) {
+                    vec y[2];
+                    for (int h = 0; h < 2; ++h) {
+                        vec sum = c.round[p];
+                        for (int k = 0; k < 3; ++k)
+                            sum = add16(sum, sra16(mulhi_i16(in[h][k], c.coef[3 * p + k]), c.shift[3 * p + k]));
+                        y[h] = sra16(sum, c.q[p]);
+                        if constexpr (Centred) y[h] = add16(y[h], c.off[p]);
+                    }
+                    vec out = packus16(y[0], y[1]);
+                    if constexpr (Limits) out = min_u8(max_u8(out, c.min[p]), c.max[p]);
+                    store<NT>::put(d[p] + x, out);
+                }
+            }
+        }
+    };
+};
+
+// Samples of 9 to 16 bits: two groups of four 32-bit lanes per step.  The
+// widening puts pixels (0, 2, 1, 3) of a group into lanes 0..3: the even
+// products (lanes 0, 2) then hold pixels 0 and 1, the odd ones pixels 2 and
+// 3, and gathering their high halves gives the pixels in order.
+template <bool NT>
+struct Fix16 {
+    template <bool Centred, bool Limits>
+    struct Body {
+        static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_fix_t& b) {
+            const FixConsts c(b, 15);
+            const vec spread[2] = {_mm_setr_epi8(0, 1, -1, -1, 4, 5, -1, -1, 2, 3, -1, -1, 6, 7, -1, -1),
+                                   _mm_setr_epi8(8, 9, -1, -1, 12, 13, -1, -1, 10, 11, -1, -1, 14, 15, -1, -1)};
+            const uint8_t* const s[3] = {src[0], src[1], src[2]};
+            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+            for (int32_t x = 0; x + 8 <= n; x += 8) {
+                vec even[2][3], odd[2][3];
+                for (int k = 0; k < 3; ++k) {
+                    const vec v = load(s[k] + 2 * x);
+                    for (int h = 0; h < 2; ++h) {
+                        vec w = _mm_shuffle_epi8(v, spread[h]);
+                        if constexpr (Centred) w = sub32(w, c.off[k]);
+                        even[h][k] = _mm_slli_epi32(w, 15);
+                        odd[h][k] = _mm_srli_epi64(even[h][k], 32);
+                    }
+                }
+                for (int p = 0; p < 3; ++p) {
+                    vec y[2];
+                    for (int h = 0; h < 2; ++h) {
+                        vec sum = c.round[p];
+                        for (int k = 0; k < 3; ++k) {
+                            const vec cf = c.coef[3 * p + k];
+                            const __m128 e = _mm_castsi128_ps(_mm_mul_epi32(even[h][k], cf));
+                            const __m128 o = _mm_castsi128_ps(_mm_mul_epi32(odd[h][k], cf));
+                            const vec m = _mm_castps_si128(_mm_shuffle_ps(e, o, _MM_SHUFFLE(3, 1, 3, 1)));
+                            sum = add32(sum, sra32(m, c.shift[3 * p + k]));
+                        }
+                        y[h] = sra32(sum, c.q[p]);
+                        if constexpr (Centred) y[h] = add32(y[h], c.off[p]);
+                    }
+                    vec out = packus32(y[0], y[1]);
+                    if constexpr (Limits) out = min_u16(max_u16(out, c.min[p]), c.max[p]);
+                    store<NT>::put(d[p] + 2 * x, out);
+                }
+            }
+        }
+    };
+};
+
+// ---- Floating point ----
+
+// The constants of one call; the limits come from the first limit slot of
+// each output plane, as floats.
+struct FltConsts {
+    vecf coef[9], off[3], half, lo[3], hi[3];
+    FltConsts(const qlx_matrix3_simd_flt_t& b, bool narrow) {
+        for (int e = 0; e < 9; ++e) coef[e] = slotf(b.coef[e]);
+        half = setf(0.5f);
+        for (int p = 0; p < 3; ++p) {
+            off[p] = slotf(b.offset[p]);
+            const int32_t mn = narrow ? b.min[3 * p].u8[0] : b.min[3 * p].u16[0];
+            const int32_t mx = narrow ? uint8_t(~b.not_max[3 * p].u8[0]) : uint16_t(~b.not_max[3 * p].u16[0]);
+            lo[p] = setf(float(mn));
+            hi[p] = setf(float(mx));
+        }
+    }
+    // Four samples of each input plane (as floats, centred) to four codes
+    // of output plane p, clamped to its limits in float.
+    template <bool Centred>
+    vec four(int p, const vecf x[3]) const {
+        vecf v = addf(mulf(coef[3 * p + 1], x[1]), mulf(coef[3 * p], x[0]));
+        v = addf(addf(v, mulf(coef[3 * p + 2], x[2])), half);
+        if constexpr (Centred) v = addf(v, off[p]);
+        // maxf gives its second operand for a NaN first one.
+        return to_int_trunc(minf(maxf(v, lo[p]), hi[p]));
+    }
+};
+
+template <bool Centred>
+vecf centred(vec w, const FltConsts& c, int k) {
+    const vecf f = to_float(w);
+    if constexpr (Centred) return subf(f, c.off[k]);
+    return f;
 }
+
+// 8-bit samples: 16 pixels per step, then a last 8-pixel group when the
+// count is an odd multiple of 8 (stored 8 bytes wide, ordinarily).
+template <bool NT>
+struct Flt8 {
+    // Sixteen pixels of the three planes to sixteen bytes of each output.
+    template <bool Centred>
+    static void sixteen(const vec v[3], vec out[3], const FltConsts& c) {
+        vecf f[4][3];
+        for (int k = 0; k < 3; ++k) {
+            const vec lo = unpacklo8(v[k], zero()), hi = unpackhi8(v[k], zero());
+            f[0][k] = centred<Centred>(unpacklo16(lo, zero()), c, k);
+            f[1][k] = centred<Centred>(unpackhi16(lo, zero()), c, k);
+            f[2][k] = centred<Centred>(unpacklo16(hi, zero()), c, k);
+            f[3][k] = centred<Centred>(unpackhi16(hi, zero()), c, k);
+        }
+        for (int p = 0; p < 3; ++p) {
+            const vec a = packs32(c.four<Centred>(p, f[0]), c.four<Centred>(p, f[1]));
+            const vec b = packs32(c.four<Centred>(p, f[2]), c.four<Centred>(p, f[3]));
+            out[p] = packus16(a, b);
+        }
+    }
+    template <bool Centred, bool>
+    struct Body {
+        static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_flt_t& b) {
+            const FltConsts c(b, true);
+            const uint8_t* const s[3] = {src[0], src[1], src[2]};
+            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+            int32_t x = 0;
+            for (; x + 16 <= n; x += 16) {
+                const vec v[3] = {load(s[0] + x), load(s[1] + x), load(s[2] + x)};
+                vec out[3];
+                sixteen<Centred>(v, out, c);
+                for (int p = 0; p < 3; ++p) store<NT>::put(d[p] + x, out[p]);
+            }
+            if (x + 8 <= n) {
+                const vec v[3] = {load8(s[0] + x), load8(s[1] + x), load8(s[2] + x)};
+                vec out[3];
+                sixteen<Centred>(v, out, c);
+                for (int p = 0; p < 3; ++p) store8(d[p] + x, out[p]);
+            }
+        }
+    };
+};
+
+// 16-bit samples: 8 pixels per step; saturating to words, the limits
+// already applied in float.
+template <bool NT>
+struct Flt16 {
+    template <bool Centred, bool>
+    struct Body {
+        static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_flt_t& b) {
+            const FltConsts c(b, false);
+            const uint8_t* const s[3] = {src[0], src[1], src[2]};
+            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+            for (int32_t x = 0; x + 8 <= n; x += 8) {
+                vecf f[2][3];
+                for (int k = 0; k < 3; ++k) {
+                    const vec v = load(s[k] + 2 * x);
+                    f[0][k] = centred<Centred>(unpacklo16(v, zero()), c, k);
+                    f[1][k] = centred<Centred>(unpackhi16(v, zero()), c, k);
+                }
+                for (int p = 0; p < 3; ++p)
+                    store<NT>::put(d[p] + 2 * x, packus32(c.four<Centred>(p, f[0]), c.four<Centred>(p, f[1])));
+            }
+        }
+    };
+};
+
+// The floating-point kernels apply the limits in float whatever the flags
+// say; only the offsets pick their specialisation.
+template <template <bool> class Kernel, bool NT, typename Block>
+void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const Block& b) {
+    constexpr bool limits = std::is_same_v<Block, qlx_matrix3_simd_fix_t>;
+    dispatch<Kernel<NT>::template Body, limits>(Flags(b), dst, src, n, b);
+}
+
+const qlx_matrix3_simd_t& block(const void* ctx) { return *static_cast<const qlx_matrix3_simd_t*>(ctx); }
 
 }  // namespace
 
 void qlx_matrix3_8bit_fix_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix<uint8_t, false>(d, s, n, c);
+    run<Fix8, false>(d, s, n, block(c).fix);
 }
 void qlx_matrix3_8bit_fix_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix<uint8_t, true>(d, s, n, c);
+    run<Fix8, true>(d, s, n, block(c).fix);
 }
 void qlx_matrix3_8bit_flt_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    flt8(d, s, n, c);
+    run<Flt8, false>(d, s, n, block(c).flt);
 }
 void qlx_matrix3_8bit_flt_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    flt8(d, s, n, c);
+    run<Flt8, true>(d, s, n, block(c).flt);
 }
 void qlx_matrix3_16bit_fix_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix<uint16_t, false>(d, s, n, c);
+    run<Fix16, false>(d, s, n, block(c).fix);
 }
 void qlx_matrix3_16bit_fix_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    fix<uint16_t, true>(d, s, n, c);
+    run<Fix16, true>(d, s, n, block(c).fix);
 }
 void qlx_matrix3_16bit_flt_sse(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    flt16<false>(d, s, n, c);
+    run<Flt16, false>(d, s, n, block(c).flt);
 }
 void qlx_matrix3_16bit_flt_sse_nt(uint8_t* const* d, const uint8_t* const* s, int32_t n, const void* c) {
-    flt16<true>(d, s, n, c);
+    run<Flt16, true>(d, s, n, block(c).flt);
 }
 
 }  // namespace qlx::sse
