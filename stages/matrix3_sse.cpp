@@ -52,6 +52,34 @@ void dispatch(const Flags& f, Args&&... args) {
     f.centred ? Body<true, false>::run(args...) : Body<false, false>::run(args...);
 }
 
+// ---- The row loop ----
+
+// Calls step(x, out) at every whole step of Px pixels and stores out[p], a
+// register of output plane p, at pixel x.  The non-temporal member computes
+// eight steps before storing them, so that each output plane's streaming
+// stores go out in bursts of 128 bytes rather than interleaved with the
+// other planes' (interleaved, they run at less than half the speed).
+template <bool NT, int32_t Px, int32_t Bytes, typename Step>
+inline int32_t each_step(uint8_t* const* dst, int32_t n, const Step& step) {
+    uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+    int32_t x = 0;
+    if constexpr (NT) {
+        constexpr int32_t burst = 8;
+        for (; x + burst * Px <= n; x += burst * Px) {
+            vec out[burst][3];
+            for (int j = 0; j < burst; ++j) step(x + j * Px, out[j]);
+            for (int p = 0; p < 3; ++p)
+                for (int j = 0; j < burst; ++j) store<true>::put(d[p] + (x + j * Px) * Bytes, out[j][p]);
+        }
+    }
+    for (; x + Px <= n; x += Px) {
+        vec out[3];
+        step(x, out);
+        for (int p = 0; p < 3; ++p) store<NT>::put(d[p] + x * Bytes, out[p]);
+    }
+    return x;
+}
+
 // ---- Fixed point ----
 
 // The constants of one call: per element its multiplier and combined right
@@ -87,8 +115,7 @@ struct Fix8 {
         static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_fix_t& b) {
             const FixConsts c(b, 7);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
-            for (int32_t x = 0; x + 16 <= n; x += 16) {
+            each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) {
                 vec in[2][3];
                 for (int k = 0; k < 3; ++k) {
                     const vec v = load(s[k] + x);
@@ -109,11 +136,10 @@ struct Fix8 {
                         y[h] = sra16(sum, c.q[p]);
                         if constexpr (Centred) y[h] = add16(y[h], c.off[p]);
                     }
-                    vec out = packus16(y[0], y[1]);
-                    if constexpr (Limits) out = min_u8(max_u8(out, c.min[p]), c.max[p]);
-                    store<NT>::put(d[p] + x, out);
+                    out[p] = packus16(y[0], y[1]);
+                    if constexpr (Limits) out[p] = min_u8(max_u8(out[p], c.min[p]), c.max[p]);
                 }
-            }
+            });
         }
     };
 };
@@ -131,8 +157,7 @@ struct Fix16 {
             const vec spread[2] = {_mm_setr_epi8(0, 1, -1, -1, 4, 5, -1, -1, 2, 3, -1, -1, 6, 7, -1, -1),
                                    _mm_setr_epi8(8, 9, -1, -1, 12, 13, -1, -1, 10, 11, -1, -1, 14, 15, -1, -1)};
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
-            for (int32_t x = 0; x + 8 <= n; x += 8) {
+            each_step<NT, 8, 2>(dst, n, [&](int32_t x, vec* out) {
                 vec even[2][3], odd[2][3];
                 for (int k = 0; k < 3; ++k) {
                     const vec v = load(s[k] + 2 * x);
@@ -157,11 +182,10 @@ struct Fix16 {
                         y[h] = sra32(sum, c.q[p]);
                         if constexpr (Centred) y[h] = add32(y[h], c.off[p]);
                     }
-                    vec out = packus32(y[0], y[1]);
-                    if constexpr (Limits) out = min_u16(max_u16(out, c.min[p]), c.max[p]);
-                    store<NT>::put(d[p] + 2 * x, out);
+                    out[p] = packus32(y[0], y[1]);
+                    if constexpr (Limits) out[p] = min_u16(max_u16(out[p], c.min[p]), c.max[p]);
                 }
-            }
+            });
         }
     };
 };
@@ -228,19 +252,15 @@ struct Flt8 {
         static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_flt_t& b) {
             const FltConsts c(b, true);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
-            int32_t x = 0;
-            for (; x + 16 <= n; x += 16) {
+            const int32_t x = each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) {
                 const vec v[3] = {load(s[0] + x), load(s[1] + x), load(s[2] + x)};
-                vec out[3];
                 sixteen<Centred>(v, out, c);
-                for (int p = 0; p < 3; ++p) store<NT>::put(d[p] + x, out[p]);
-            }
+            });
             if (x + 8 <= n) {
                 const vec v[3] = {load8(s[0] + x), load8(s[1] + x), load8(s[2] + x)};
                 vec out[3];
                 sixteen<Centred>(v, out, c);
-                for (int p = 0; p < 3; ++p) store8(d[p] + x, out[p]);
+                for (int p = 0; p < 3; ++p) store8(dst[p] + x, out[p]);
             }
         }
     };
@@ -255,17 +275,15 @@ struct Flt16 {
         static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_flt_t& b) {
             const FltConsts c(b, false);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
-            for (int32_t x = 0; x + 8 <= n; x += 8) {
+            each_step<NT, 8, 2>(dst, n, [&](int32_t x, vec* out) {
                 vecf f[2][3];
                 for (int k = 0; k < 3; ++k) {
                     const vec v = load(s[k] + 2 * x);
                     f[0][k] = centred<Centred>(unpacklo16(v, zero()), c, k);
                     f[1][k] = centred<Centred>(unpackhi16(v, zero()), c, k);
                 }
-                for (int p = 0; p < 3; ++p)
-                    store<NT>::put(d[p] + 2 * x, packus32(c.four<Centred>(p, f[0]), c.four<Centred>(p, f[1])));
-            }
+                for (int p = 0; p < 3; ++p) out[p] = packus32(c.four<Centred>(p, f[0]), c.four<Centred>(p, f[1]));
+            });
         }
     };
 };
