@@ -116,27 +116,28 @@ struct Fix8 {
             const FixConsts c(b, 7);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
             each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) {
+                const vec v[3] = {load(s[0] + x), load(s[1] + x), load(s[2] + x)};
                 vec in[2][3];
-                for (int k = 0; k < 3; ++k) {
-                    const vec v = load(s[k] + x);
-                    vec lo = unpacklo8(v, zero()), hi = unpackhi8(v, zero());
-                    if constexpr (Centred) {
-                        lo = sub16(lo, c.off[k]);
-                        hi = sub16(hi, c.off[k]);
+                for (int h = 0; h < 2; ++h)
+                    for (int k = 0; k < 3; ++k) {
+                        vec w = h ? unpackhi8(v[k], zero()) : unpacklo8(v[k], zero());
+                        if constexpr (Centred) w = sub16(w, c.off[k]);
+                        in[h][k] = slli16<7>(w);
                     }
-                    in[0][k] = slli16<7>(lo);
-                    in[1][k] = slli16<7>(hi);
+                vec y[3][2];
+                for (int p = 0; p < 3; ++p) {
+                    vec sum[2] = {c.round[p], c.round[p]};
+                    for (int k = 0; k < 3; ++k) {
+                        const vec cf = c.coef[3 * p + k], sh = c.shift[3 * p + k];
+                        for (int h = 0; h < 2; ++h) sum[h] = add16(sum[h], sra16(mulhi_i16(in[h][k], cf), sh));
+                    }
+                    for (int h = 0; h < 2; ++h) {
+                        y[p][h] = sra16(sum[h], c.q[p]);
+                        if constexpr (Centred) y[p][h] = add16(y[p][h], c.off[p]);
+                    }
                 }
                 for (int p = 0; p < 3; ++p) {
-                    vec y[2];
-                    for (int h = 0; h < 2; ++h) {
-                        vec sum = c.round[p];
-                        for (int k = 0; k < 3; ++k)
-                            sum = add16(sum, sra16(mulhi_i16(in[h][k], c.coef[3 * p + k]), c.shift[3 * p + k]));
-                        y[h] = sra16(sum, c.q[p]);
-                        if constexpr (Centred) y[h] = add16(y[h], c.off[p]);
-                    }
-                    out[p] = packus16(y[0], y[1]);
+                    out[p] = packus16(y[p][0], y[p][1]);
                     if constexpr (Limits) out[p] = min_u8(max_u8(out[p], c.min[p]), c.max[p]);
                 }
             });
@@ -158,31 +159,34 @@ struct Fix16 {
                                    _mm_setr_epi8(8, 9, -1, -1, 12, 13, -1, -1, 10, 11, -1, -1, 14, 15, -1, -1)};
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
             each_step<NT, 8, 2>(dst, n, [&](int32_t x, vec* out) {
+                const vec v[3] = {load(s[0] + 2 * x), load(s[1] + 2 * x), load(s[2] + 2 * x)};
                 vec even[2][3], odd[2][3];
-                for (int k = 0; k < 3; ++k) {
-                    const vec v = load(s[k] + 2 * x);
-                    for (int h = 0; h < 2; ++h) {
-                        vec w = _mm_shuffle_epi8(v, spread[h]);
+                for (int h = 0; h < 2; ++h)
+                    for (int k = 0; k < 3; ++k) {
+                        vec w = _mm_shuffle_epi8(v[k], spread[h]);
                         if constexpr (Centred) w = sub32(w, c.off[k]);
                         even[h][k] = _mm_slli_epi32(w, 15);
                         odd[h][k] = _mm_srli_epi64(even[h][k], 32);
                     }
-                }
+                vec y[3][2];
                 for (int p = 0; p < 3; ++p) {
-                    vec y[2];
-                    for (int h = 0; h < 2; ++h) {
-                        vec sum = c.round[p];
-                        for (int k = 0; k < 3; ++k) {
-                            const vec cf = c.coef[3 * p + k];
+                    vec sum[2] = {c.round[p], c.round[p]};
+                    for (int k = 0; k < 3; ++k) {
+                        const vec cf = c.coef[3 * p + k], sh = c.shift[3 * p + k];
+                        for (int h = 0; h < 2; ++h) {
                             const __m128 e = _mm_castsi128_ps(_mm_mul_epi32(even[h][k], cf));
                             const __m128 o = _mm_castsi128_ps(_mm_mul_epi32(odd[h][k], cf));
                             const vec m = _mm_castps_si128(_mm_shuffle_ps(e, o, _MM_SHUFFLE(3, 1, 3, 1)));
-                            sum = add32(sum, sra32(m, c.shift[3 * p + k]));
+                            sum[h] = add32(sum[h], sra32(m, sh));
                         }
-                        y[h] = sra32(sum, c.q[p]);
-                        if constexpr (Centred) y[h] = add32(y[h], c.off[p]);
                     }
-                    out[p] = packus32(y[0], y[1]);
+                    for (int h = 0; h < 2; ++h) {
+                        y[p][h] = sra32(sum[h], c.q[p]);
+                        if constexpr (Centred) y[p][h] = add32(y[p][h], c.off[p]);
+                    }
+                }
+                for (int p = 0; p < 3; ++p) {
+                    out[p] = packus32(y[p][0], y[p][1]);
                     if constexpr (Limits) out[p] = min_u16(max_u16(out[p], c.min[p]), c.max[p]);
                 }
             });
