@@ -234,20 +234,16 @@ vecf centred(vec w, const FltConsts& c, int k) {
 // count is an odd multiple of 8 (stored 8 bytes wide, ordinarily).
 template <bool NT>
 struct Flt8 {
-    // Sixteen pixels of the three planes to sixteen bytes of each output.
-    template <bool Centred>
-    static void sixteen(const vec v[3], vec out[3], const FltConsts& c) {
+    // G groups of four pixels at pixel x of the three planes (G 4 or 2) to
+    // 4 G bytes of each output, in the low bytes of out[p].
+    template <bool Centred, int G>
+    static void groups(const uint8_t* const s[3], int32_t x, vec out[3], const FltConsts& c) {
         vecf f[4][3];
-        for (int k = 0; k < 3; ++k) {
-            const vec lo = unpacklo8(v[k], zero()), hi = unpackhi8(v[k], zero());
-            f[0][k] = centred<Centred>(unpacklo16(lo, zero()), c, k);
-            f[1][k] = centred<Centred>(unpackhi16(lo, zero()), c, k);
-            f[2][k] = centred<Centred>(unpacklo16(hi, zero()), c, k);
-            f[3][k] = centred<Centred>(unpackhi16(hi, zero()), c, k);
-        }
+        for (int g = 0; g < G; ++g)
+            for (int k = 0; k < 3; ++k) f[g][k] = centred<Centred>(widen_u8_32(load4(s[k] + x + 4 * g)), c, k);
         for (int p = 0; p < 3; ++p) {
             const vec a = packs32(c.four<Centred>(p, f[0]), c.four<Centred>(p, f[1]));
-            const vec b = packs32(c.four<Centred>(p, f[2]), c.four<Centred>(p, f[3]));
+            const vec b = G == 4 ? packs32(c.four<Centred>(p, f[2]), c.four<Centred>(p, f[3])) : zero();
             out[p] = packus16(a, b);
         }
     }
@@ -256,14 +252,10 @@ struct Flt8 {
         static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_flt_t& b) {
             const FltConsts c(b, true);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            const int32_t x = each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) {
-                const vec v[3] = {load(s[0] + x), load(s[1] + x), load(s[2] + x)};
-                sixteen<Centred>(v, out, c);
-            });
+            const int32_t x = each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) { groups<Centred, 4>(s, x, out, c); });
             if (x + 8 <= n) {
-                const vec v[3] = {load8(s[0] + x), load8(s[1] + x), load8(s[2] + x)};
                 vec out[3];
-                sixteen<Centred>(v, out, c);
+                groups<Centred, 2>(s, x, out, c);
                 for (int p = 0; p < 3; ++p) store8(dst[p] + x, out[p]);
             }
         }
