@@ -116,11 +116,10 @@ struct Fix8 {
             const FixConsts c(b, 7);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
             each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) {
-                const vec v[3] = {load(s[0] + x), load(s[1] + x), load(s[2] + x)};
                 vec in[2][3];
                 for (int h = 0; h < 2; ++h)
                     for (int k = 0; k < 3; ++k) {
-                        vec w = h ? unpackhi8(v[k], zero()) : unpacklo8(v[k], zero());
+                        vec w = widen_u8(load8(s[k] + x + 8 * h));
                         if constexpr (Centred) w = sub16(w, c.off[k]);
                         in[h][k] = slli16<7>(w);
                     }
