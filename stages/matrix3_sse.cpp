@@ -107,91 +107,90 @@ struct FixConsts {
     }
 };
 
-// Samples of up to 8 bits: two groups of eight 16-bit lanes per step.
-template <bool NT>
-struct Fix8 {
-    template <bool Centred, bool Limits>
-    struct Body {
-        static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_fix_t& b) {
-            const FixConsts c(b, 7);
-            const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            each_step<NT, 16, 1>(dst, n, [&](int32_t x, vec* out) {
-                vec in[2][3];
-                for (int h = 0; h < 2; ++h)
-                    for (int k = 0; k < 3; ++k) {
-                        vec w = widen_u8(load8(s[k] + x + 8 * h));
-                        if constexpr (Centred) w = sub16(w, c.off[k]);
-                        in[h][k] = slli16<7>(w);
-                    }
-                vec y[3][2];
-                for (int p = 0; p < 3; ++p) {
-                    vec sum[2] = {c.round[p], c.round[p]};
-                    for (int k = 0; k < 3; ++k) {
-                        const vec cf = c.coef[3 * p + k], sh = c.shift[3 * p + k];
-                        for (int h = 0; h < 2; ++h) sum[h] = add16(sum[h], sra16(mulhi_i16(in[h][k], cf), sh));
-                    }
-                    for (int h = 0; h < 2; ++h) {
-                        y[p][h] = sra16(sum[h], c.q[p]);
-                        if constexpr (Centred) y[p][h] = add16(y[p][h], c.off[p]);
-                    }
-                }
-                for (int p = 0; p < 3; ++p) {
-                    out[p] = packus16(y[p][0], y[p][1]);
-                    if constexpr (Limits) out[p] = min_u8(max_u8(out[p], c.min[p]), c.max[p]);
-                }
-            });
-        }
+// Samples of up to 8 bits in 16-bit lanes: two groups of eight per step.
+struct Lanes16 {
+    static constexpr int32_t pixels = 16, bytes = 1, pre_top = 7;
+    struct In {
+        vec x;
     };
+    // Group h of the 16 bytes v, centred and shifted left by 7.
+    template <bool Centred>
+    static In widen(vec v, int h, vec off) {
+        vec w = h ? unpackhi8(v, zero()) : unpacklo8(v, zero());
+        if constexpr (Centred) w = sub16(w, off);
+        return {slli16<7>(w)};
+    }
+    static vec term(const In& in, vec coef, vec shift) { return sra16(mulhi_i16(in.x, coef), shift); }
+    static vec add(vec a, vec b) { return add16(a, b); }
+    static vec sra(vec a, vec count) { return sra16(a, count); }
+    static vec pack(vec a, vec b) { return packus16(a, b); }
+    static vec clamp(vec v, vec lo, vec hi) { return min_u8(max_u8(v, lo), hi); }
 };
 
-// Samples of 9 to 16 bits: two groups of four 32-bit lanes per step.  The
-// widening puts pixels (0, 2, 1, 3) of a group into lanes 0..3: the even
+// Samples of 9 to 16 bits in 32-bit lanes: two groups of four per step.
+// Widening puts pixels (0, 2, 1, 3) of a group into lanes 0..3: the even
 // products (lanes 0, 2) then hold pixels 0 and 1, the odd ones pixels 2 and
 // 3, and gathering their high halves gives the pixels in order.
-template <bool NT>
-struct Fix16 {
+struct Lanes32 {
+    static constexpr int32_t pixels = 8, bytes = 2, pre_top = 15;
+    struct In {
+        vec even, odd;
+    };
+    template <bool Centred>
+    static In widen(vec v, int h, vec off) {
+        vec w = _mm_shuffle_epi8(v, h ? _mm_setr_epi8(8, 9, -1, -1, 12, 13, -1, -1, 10, 11, -1, -1, 14, 15, -1, -1)
+                                      : _mm_setr_epi8(0, 1, -1, -1, 4, 5, -1, -1, 2, 3, -1, -1, 6, 7, -1, -1));
+        if constexpr (Centred) w = sub32(w, off);
+        const vec even = _mm_slli_epi32(w, 15);
+        return {even, _mm_srli_epi64(even, 32)};
+    }
+    static vec term(const In& in, vec coef, vec shift) {
+        const __m128 e = _mm_castsi128_ps(_mm_mul_epi32(in.even, coef));
+        const __m128 o = _mm_castsi128_ps(_mm_mul_epi32(in.odd, coef));
+        return sra32(_mm_castps_si128(_mm_shuffle_ps(e, o, _MM_SHUFFLE(3, 1, 3, 1))), shift);
+    }
+    static vec add(vec a, vec b) { return add32(a, b); }
+    static vec sra(vec a, vec count) { return sra32(a, count); }
+    static vec pack(vec a, vec b) { return packus32(a, b); }
+    static vec clamp(vec v, vec lo, vec hi) { return min_u16(max_u16(v, lo), hi); }
+};
+
+// One step of L::pixels pixels: both groups of the three inputs widened
+// once, then every output plane, each element's multiplier and shift loaded
+// once for both groups.
+template <typename L, bool NT>
+struct Fix {
     template <bool Centred, bool Limits>
     struct Body {
         static void run(uint8_t* const* dst, const uint8_t* const* src, int32_t n, const qlx_matrix3_simd_fix_t& b) {
-            const FixConsts c(b, 15);
-            const vec spread[2] = {_mm_setr_epi8(0, 1, -1, -1, 4, 5, -1, -1, 2, 3, -1, -1, 6, 7, -1, -1),
-                                   _mm_setr_epi8(8, 9, -1, -1, 12, 13, -1, -1, 10, 11, -1, -1, 14, 15, -1, -1)};
+            const FixConsts c(b, L::pre_top);
             const uint8_t* const s[3] = {src[0], src[1], src[2]};
-            each_step<NT, 8, 2>(dst, n, [&](int32_t x, vec* out) {
-                const vec v[3] = {load(s[0] + 2 * x), load(s[1] + 2 * x), load(s[2] + 2 * x)};
-                vec even[2][3], odd[2][3];
+            each_step<NT, L::pixels, L::bytes>(dst, n, [&](int32_t x, vec* out) {
+                const vec v[3] = {load(s[0] + x * L::bytes), load(s[1] + x * L::bytes), load(s[2] + x * L::bytes)};
+                typename L::In in[2][3];
                 for (int h = 0; h < 2; ++h)
-                    for (int k = 0; k < 3; ++k) {
-                        vec w = _mm_shuffle_epi8(v[k], spread[h]);
-                        if constexpr (Centred) w = sub32(w, c.off[k]);
-                        even[h][k] = _mm_slli_epi32(w, 15);
-                        odd[h][k] = _mm_srli_epi64(even[h][k], 32);
-                    }
-                vec y[3][2];
+                    for (int k = 0; k < 3; ++k) in[h][k] = L::template widen<Centred>(v[k], h, c.off[k]);
                 for (int p = 0; p < 3; ++p) {
                     vec sum[2] = {c.round[p], c.round[p]};
                     for (int k = 0; k < 3; ++k) {
                         const vec cf = c.coef[3 * p + k], sh = c.shift[3 * p + k];
-                        for (int h = 0; h < 2; ++h) {
-                            const __m128 e = _mm_castsi128_ps(_mm_mul_epi32(even[h][k], cf));
-                            const __m128 o = _mm_castsi128_ps(_mm_mul_epi32(odd[h][k], cf));
-                            const vec m = _mm_castps_si128(_mm_shuffle_ps(e, o, _MM_SHUFFLE(3, 1, 3, 1)));
-                            sum[h] = add32(sum[h], sra32(m, sh));
-                        }
+                        for (int h = 0; h < 2; ++h) sum[h] = L::add(sum[h], L::term(in[h][k], cf, sh));
                     }
                     for (int h = 0; h < 2; ++h) {
-                        y[p][h] = sra32(sum[h], c.q[p]);
-                        if constexpr (Centred) y[p][h] = add32(y[p][h], c.off[p]);
+                        sum[h] = L::sra(sum[h], c.q[p]);
+                        if constexpr (Centred) sum[h] = L::add(sum[h], c.off[p]);
                     }
-                }
-                for (int p = 0; p < 3; ++p) {
-                    out[p] = packus32(y[p][0], y[p][1]);
-                    if constexpr (Limits) out[p] = min_u16(max_u16(out[p], c.min[p]), c.max[p]);
+                    out[p] = L::pack(sum[0], sum[1]);
+                    if constexpr (Limits) out[p] = L::clamp(out[p], c.min[p], c.max[p]);
                 }
             });
         }
     };
 };
+template <bool NT>
+using Fix8 = Fix<Lanes16, NT>;
+template <bool NT>
+using Fix16 = Fix<Lanes32, NT>;
 
 // ---- Floating point ----
 
