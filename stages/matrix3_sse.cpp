@@ -5,16 +5,17 @@
 // Fixed point with 8-bit samples in 16-bit lanes (SSE2): 16 pixels per
 // step.  Fixed point above 8 bits in 32-bit lanes (SSE4.1): the high halves
 // of the signed 32 x 32 products, two lanes at a time, 8 pixels per step.
-// Both fold each term's pre-shift into one shift shared by the three outputs
-// (x << T, T the largest pre-shift: 7 or 15; x << T never leaves the lane)
-// and its remaining right shift into the post-shift:
-//     floor(floor(x 2^T c / 2^L) / 2^(T - pre)) = floor(x 2^pre c / 2^L),
-// then one arithmetic shift by (T - pre) + (post - Q) per term.  Floating
-// point: four f32 lanes, the terms added in the portable order, 16-byte
-// stores.  The flags of a call (any input offset, any limit inside the
-// sample range) pick a specialisation once per call; the skipped
-// operations add or subtract zero or clamp to the sample range and change no
-// output.
+// The builder's pre-shifts lie in 0..T (T = 7 for 16-bit lanes, 15 for
+// 32-bit ones) and a centred sample shifted left by T stays inside its lane,
+// so each input is shifted by T once for all three outputs and the rest of
+// a term's pre-shift joins its remaining post-shift (B the lane bits):
+//     floor(floor(x 2^T c / 2^B) / 2^(T - pre + post - Q))
+//         = floor(floor(x 2^pre c / 2^B) / 2^(post - Q)),
+// one arithmetic shift per term, the same value as the portable kernel's.
+// Floating point: four f32 lanes, the terms added in the portable order,
+// 16-byte stores.  The flags of a call (any input offset, any limit inside
+// the sample range) pick a specialisation once per call; the operations it
+// skips would add or subtract zero or clamp to the sample range.
 #include <type_traits>
 
 #include "colorimetry/matrix3_params.h"
@@ -113,12 +114,12 @@ struct Lanes16 {
     struct In {
         vec x;
     };
-    // Group h of the 16 bytes v, centred and shifted left by 7.
+    // Group h of the 16 bytes v, centred and shifted left by T.
     template <bool Centred>
     static In widen(vec v, int h, vec off) {
         vec w = h ? unpackhi8(v, zero()) : unpacklo8(v, zero());
         if constexpr (Centred) w = sub16(w, off);
-        return {slli16<7>(w)};
+        return {slli16<pre_top>(w)};
     }
     static vec term(const In& in, vec coef, vec shift) { return sra16(mulhi_i16(in.x, coef), shift); }
     static vec add(vec a, vec b) { return add16(a, b); }
@@ -141,7 +142,7 @@ struct Lanes32 {
         vec w = _mm_shuffle_epi8(v, h ? _mm_setr_epi8(8, 9, -1, -1, 12, 13, -1, -1, 10, 11, -1, -1, 14, 15, -1, -1)
                                       : _mm_setr_epi8(0, 1, -1, -1, 4, 5, -1, -1, 2, 3, -1, -1, 6, 7, -1, -1));
         if constexpr (Centred) w = sub32(w, off);
-        const vec even = _mm_slli_epi32(w, 15);
+        const vec even = _mm_slli_epi32(w, pre_top);
         return {even, _mm_srli_epi64(even, 32)};
     }
     static vec term(const In& in, vec coef, vec shift) {
