@@ -1,6 +1,6 @@
 // SSE kernels of the 3 x 3 plane matrix stage.  Each step loads, widens and
 // centres the three input vectors once and computes all three output planes
-// from them, so in-place rows are safe too (a step reads before it writes).
+// from them.
 //
 // Fixed point with 8-bit samples in 16-bit lanes (SSE2): 16 pixels per
 // step.  Fixed point above 8 bits in 32-bit lanes (SSE4.1): the high halves
