@@ -89,12 +89,35 @@ struct Flt {
     // The upper limit taken on the integer pipes (limits are codes, not
     // negative; NaN has gone to the lower one).
     vec code(vecf x, vecf hi) const { return to_int_nearest(min_nonneg_f(maxf(x, lo), hi)); }
-    // Four pixels of float components to clamped Y, U, V in 32-bit lanes.
+    // Four pixels of float components to clamped Y, U, V in 32-bit lanes;
+    // with Unclamped, rounded only (see byte_clamp_exact).
+    template <bool Unclamped = false>
     void codes(vecf r, vecf g, vecf b, vec& y, vec& u, vec& v) const {
         const vecf fy = addf(addf(mulf(k_g, g), mulf(k_r, r)), mulf(k_b, b));
-        y = code(fy, luma_hi);
-        u = code(addf(mulf(subf(b, fy), cb), offset), chroma_hi);
-        v = code(addf(mulf(subf(r, fy), cr), offset), chroma_hi);
+        const vecf fu = addf(mulf(subf(b, fy), cb), offset), fv = addf(mulf(subf(r, fy), cr), offset);
+        if constexpr (Unclamped) {
+            y = to_int_nearest(fy);
+            u = to_int_nearest(fu);
+            v = to_int_nearest(fv);
+        } else {
+            y = code(fy, luma_hi);
+            u = code(fu, chroma_hi);
+            v = code(fv, chroma_hi);
+        }
+    }
+    // Whether, for 8-bit components, rounding first and clamping the bytes
+    // afterwards gives the codes of clamping in float: the limits are whole
+    // codes within 0..255, and with these weights every Y, U and V is finite
+    // and below 2^15 in magnitude.  The rounding is monotonic and leaves
+    // whole limits in place, so either order gives one result; the
+    // saturating packs (32 to unsigned 16 bits, then signed 16 to unsigned
+    // 8) take out everything outside 0..255 for such values.
+    static bool byte_clamp_exact(const block_t* k) {
+        const auto mag = [](const qlx_lanes16_t& l) { return double(l.f32[0] < 0 ? -l.f32[0] : l.f32[0]); };
+        const double off = double(int32_t(k->chroma_offset.i32[0]));
+        const double fy = 255.0 * (mag(k->luma_weight_r) + mag(k->luma_weight_g) + mag(k->luma_weight_b));
+        const double c = (2.0 * fy + 256.0) * (mag(k->cb_scale) + mag(k->cr_scale)) + (off < 0 ? -off : off);
+        return fy < 32767.0 && c < 32767.0;
     }
     void bytes(vec r, vec g, vec b, vec& y, vec& u, vec& v) const {
         vec qy[4], qu[4], qv[4];
@@ -302,19 +325,25 @@ struct planar_dst {
 
 // Floating point from 4-byte pixels: each quarter's components taken from
 // its pixels straight into 32-bit lanes (no byte transpose).
-template <class Src, class Dst, bool NT>
-void r2y_packed_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m) {
+// ByteClamp: the codes rounded unclamped and the bytes clamped after the
+// packs (Flt::byte_clamp_exact).
+template <class Src, class Dst, bool NT, bool ByteClamp>
+void r2y_packed_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m, const Flt::block_t* k) {
+    const vec lo = _mm_set1_epi8(int8_t(k->clamp_min.u8[0]));
+    const vec luma_hi = _mm_set1_epi8(int8_t(k->luma_max.u8[0])), chroma_hi = _mm_set1_epi8(int8_t(k->chroma_max.u8[0]));
+    const auto finish = [&](const vec* q, vec hi) {
+        const vec c = pack_quarters(q[0], q[1], q[2], q[3]);
+        return ByteClamp ? min_u8(max_u8(c, lo), hi) : c;
+    };
     for (int32_t x = 0; x < n; x += 16) {
         vec qy[4], qu[4], qv[4], qa[4];
         for (int q = 0; q < 4; ++q) {
             vec r, g, b;
             Src::quarter(s, x, q, r, g, b, qa[q]);
-            m.codes(to_float(r), to_float(g), to_float(b), qy[q], qu[q], qv[q]);
+            m.codes<ByteClamp>(to_float(r), to_float(g), to_float(b), qy[q], qu[q], qv[q]);
         }
         const vec a = Dst::kAlpha ? pack_quarters(qa[0], qa[1], qa[2], qa[3]) : zero();
-        Dst::template scatter<NT>(d, x, pack_quarters(qy[0], qy[1], qy[2], qy[3]),
-                                  pack_quarters(qu[0], qu[1], qu[2], qu[3]), pack_quarters(qv[0], qv[1], qv[2], qv[3]),
-                                  a);
+        Dst::template scatter<NT>(d, x, finish(qy, luma_hi), finish(qu, chroma_hi), finish(qv, chroma_hi), a);
     }
 }
 
@@ -323,7 +352,9 @@ template <class Src, class Dst, class Arith, bool NT>
 void r2y(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
     const Arith m(static_cast<const typename Arith::block_t*>(block));
     if constexpr (std::is_same_v<Arith, Flt> && requires(vec c) { Src::quarter(s, 0, 0, c, c, c, c); }) {
-        r2y_packed_flt<Src, Dst, NT>(d, s, n, m);
+        const auto* k = static_cast<const Flt::block_t*>(block);
+        if (Flt::byte_clamp_exact(k)) return r2y_packed_flt<Src, Dst, NT, true>(d, s, n, m, k);
+        r2y_packed_flt<Src, Dst, NT, false>(d, s, n, m, k);
         return;
     }
     for (int32_t x = 0; x < n; x += 16) {

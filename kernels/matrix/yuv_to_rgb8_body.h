@@ -68,6 +68,23 @@ struct Flt : y2r_blocks::FltFields {
     // upper limit is taken on the integer pipes (the builder's limits are
     // codes, not negative).
     vec code(vecf x) const { return to_int_nearest(min_nonneg_f(maxf(x, lo), hi)); }
+    // Whether rounding first and clamping the bytes afterwards gives the
+    // same codes as clamping in float: limits that are whole codes within
+    // 0..255 and coefficients so bounded that, for 8-bit sources, every sum
+    // is finite and below 2^15 in magnitude.  The rounding is monotonic and
+    // leaves whole limits in place, so either order then gives one result;
+    // the saturating packs (32 to unsigned 16 bits, then signed 16 to
+    // unsigned 8) take out everything outside 0..255 for such sums.
+    static bool byte_clamp_exact(const block_t* b) {
+        const auto whole_code = [](float x) { return x >= 0.0f && x <= 255.0f && float(int32_t(x)) == x; };
+        const double off = b->chroma_offset.f32[0];
+        if (!whole_code(b->clamp_min_flt.f32[0]) || !whole_code(b->clamp_max_flt.f32[0]) || !(off >= -65536.0) ||
+            !(off <= 65536.0))
+            return false;
+        const auto mag = [&](int i) { return double(b->coef_flt[i].f32[0] < 0 ? -b->coef_flt[i].f32[0] : b->coef_flt[i].f32[0]); };
+        const double c = 2.0 * (256.0 + (off < 0 ? -off : off)), limit = 32767.0;
+        return c * mag(0) + 256.0 < limit && c * (mag(2) + mag(3)) + 256.0 < limit && c * mag(4) + 256.0 < limit;
+    }
     // Y, U, V codes in 16-bit lanes to R, G, B codes in 16-bit lanes.
     [[gnu::always_inline]] void words(vec y, vec u, vec v, vec& r, vec& g, vec& b) const {
         const vec z = zero();
@@ -124,10 +141,17 @@ struct planar_dst {
 // constants in registers.  A target that takes four pixels of codes in
 // 32-bit lanes at a time (packed 4-byte pixels without a source alpha)
 // skips the packing to bytes.
-template <class Src, class Dst, bool NT>
-void y2r_planar_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m) {
+//
+// ByteClamp (see Flt::byte_clamp_exact): the sums are rounded as they are and
+// the bytes clamped after the saturating packs.
+template <class Src, class Dst, bool NT, bool ByteClamp>
+void y2r_planar_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& m, const Flt::block_t* block) {
     constexpr bool kLanes = !Src::kAlpha && requires(vec c) { Dst::template put4<NT>(d, 0, c, c, c); };
+    static_assert(!(kLanes && ByteClamp));
     const vec magic = set32(0x4B000000);
+    const auto bytes_of = [](float code) { return set16(int16_t(uint16_t(0x0101u * uint32_t(code)))); };
+    const vec lo8 = bytes_of(ByteClamp ? block->clamp_min_flt.f32[0] : 0.0f);
+    const vec hi8 = bytes_of(ByteClamp ? block->clamp_max_flt.f32[0] : 255.0f);
     const uint8_t *sy = s[0], *sv = s[1], *su = s[2];
     for (int32_t x = 0; x < n; x += kRegisterBytes) {
         vec rw[2], gw[2], bw[2];
@@ -140,9 +164,15 @@ void y2r_planar_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& 
                 const vecf u = subf(as_floats(add32(widen_u8_32(load4(su + o)), magic)), m.magic_offset);
                 vecf r, g, b;
                 m.sums_f(y, u, v, r, g, b);
-                rq[l] = m.code(r);
-                gq[l] = m.code(g);
-                bq[l] = m.code(b);
+                if constexpr (ByteClamp) {
+                    rq[l] = to_int_nearest(r);
+                    gq[l] = to_int_nearest(g);
+                    bq[l] = to_int_nearest(b);
+                } else {
+                    rq[l] = m.code(r);
+                    gq[l] = m.code(g);
+                    bq[l] = m.code(b);
+                }
                 if constexpr (kLanes) Dst::template put4<NT>(d, o, rq[l], gq[l], bq[l]);
             }
             if constexpr (kLanes) continue;
@@ -152,7 +182,11 @@ void y2r_planar_flt(uint8_t* const* d, uint8_t* const* s, int32_t n, const Flt& 
         }
         if constexpr (kLanes) continue;
         const vec a = Src::kAlpha ? load(s[3] + x) : set16(-1);
-        Dst::template scatter<NT>(d, x, packus16(rw[0], rw[1]), packus16(gw[0], gw[1]), packus16(bw[0], bw[1]), a);
+        const auto finish = [&](vec w0, vec w1) {
+            const vec c = packus16(w0, w1);
+            return ByteClamp ? min_u8(max_u8(c, lo8), hi8) : c;
+        };
+        Dst::template scatter<NT>(d, x, finish(rw[0], rw[1]), finish(gw[0], gw[1]), finish(bw[0], bw[1]), a);
     }
 }
 
@@ -161,7 +195,12 @@ template <class Src, class Dst, class Arith, bool NT>
 void y2r(uint8_t* const* d, uint8_t* const* s, int32_t n, const void* block) {
     const Arith m(static_cast<const typename Arith::block_t*>(block));
     if constexpr (kRegisterBytes == 16 && std::is_same_v<Arith, Flt> && requires { Src::kAlpha; }) {
-        y2r_planar_flt<Src, Dst, NT>(d, s, n, m);
+        const auto* b = static_cast<const Flt::block_t*>(block);
+        constexpr bool kLanes = !Src::kAlpha && requires(vec c) { Dst::template put4<NT>(d, 0, c, c, c); };
+        if constexpr (!kLanes) {
+            if (Flt::byte_clamp_exact(b)) return y2r_planar_flt<Src, Dst, NT, true>(d, s, n, m, b);
+        }
+        y2r_planar_flt<Src, Dst, NT, false>(d, s, n, m, b);
         return;
     }
     for (int32_t x = 0; x < n; x += kRegisterBytes) {
