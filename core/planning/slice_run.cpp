@@ -47,10 +47,37 @@ void qlx_release_row_schedule(qlx_slice_run_t* run, qlx_deallocate_fn deallocate
     run->schedule_length = 0;
 }
 
+namespace {
+
+// One step of a stage with one input and one output, when its window is
+// complete and its output row lies inside the output's buffer: what the
+// general step of qlx_stage_pull does in that case, without its loops over
+// inputs and outputs.  False, with nothing done, when the step needs the
+// general path (rows to fetch, an input that ended, a row to compute into
+// scratch).
+inline bool step_when_ready(qlx_stage_t* st) {
+    qlx_plane_link_t* in = st->inputs[0];
+    qlx_plane_link_t* out = st->outputs[0];
+    if (!in || !out || !out->buffer || in->rows_needed > in->rows_available) return false;
+    const int32_t c = st->simd_job.dst_counters[0];
+    if (c < 0 || c >= out->buffer->rows) return false;
+    st->end_flags = 0;
+    st->row_driver(st);
+    const qlx_cycle_entry_t& entry = st->cycle[st->cycle_index];
+    in->rows_available -= entry.rows;
+    st->cycle_index = (entry.next >= 0 && entry.next < st->cycle_length) ? entry.next : 0;
+    out->rows_available += st->rows_produced;
+    return true;
+}
+
+}  // namespace
+
 int32_t qlx_stage_pull(qlx_stage_t* st, int32_t n) {
     const int32_t inputs = st->input_count < 4 ? st->input_count : 4;
     const int32_t outputs = st->output_count < 4 ? st->output_count : 4;
+    const bool plain = inputs == 1 && outputs == 1;
     for (int32_t step = 0; step < n; ++step) {
+        if (plain && step_when_ready(st)) continue;
         int32_t ended = 0;
         for (int i = 0; i < inputs; ++i) {
             qlx_plane_link_t* l = st->inputs[i];
@@ -120,57 +147,16 @@ int32_t qlx_stage_pull(qlx_stage_t* st, int32_t n) {
     return 0;
 }
 
-namespace {
-
-// One step of a stage with one input and one output, when its window is
-// complete and its output row lies inside the output's buffer: what
-// qlx_stage_pull does for such a step, without the loops over inputs and
-// outputs.  False, with nothing done, when the step needs the general pull
-// (rows to fetch, an input that ended, a row to compute into scratch).
-inline bool step_when_ready(qlx_stage_t* st) {
-    qlx_plane_link_t* in = st->inputs[0];
-    qlx_plane_link_t* out = st->outputs[0];
-    if (in->rows_needed > in->rows_available) return false;
-    const int32_t c = st->simd_job.dst_counters[0];
-    if (c < 0 || c >= out->buffer->rows) return false;
-    st->end_flags = 0;
-    st->row_driver(st);
-    const qlx_cycle_entry_t& entry = st->cycle[st->cycle_index];
-    in->rows_available -= entry.rows;
-    st->cycle_index = (entry.next >= 0 && entry.next < st->cycle_length) ? entry.next : 0;
-    out->rows_available += st->rows_produced;
-    return true;
-}
-
-}  // namespace
-
 void qlx_run_slice_rows(qlx_slice_run_t* run) {
     const qlx_stage_t* sink = run->sink;
     const int32_t length = run->schedule_length;
-    if (sink && length > 0 && length <= 8) {
-        // The writers each schedule entry pulls, and whether a writer may
-        // take the one-input, one-output step.
-        qlx_stage_t* writers[8][4];
-        bool plain[8][4];
-        int32_t counts[8];
-        for (int32_t m = 0; m < length; ++m) {
-            const qlx_schedule_entry_t& e = run->schedule[m];
-            counts[m] = 0;
-            for (int32_t j = 0; j < e.count && j < 4; ++j) {
-                const qlx_plane_link_t* l = sink->inputs[e.inputs[j]];
-                qlx_stage_t* w = l ? l->producer : nullptr;
-                if (!w) continue;
-                writers[m][counts[m]] = w;
-                plain[m][counts[m]] = w->input_count == 1 && w->output_count == 1 && w->inputs[0] && w->outputs[0] &&
-                                      w->outputs[0]->buffer;
-                ++counts[m];
-            }
-        }
+    if (sink && length > 0) {
         int32_t k = 0;
         for (int32_t i = 0; i < run->steps; ++i) {
-            for (int32_t j = 0; j < counts[k]; ++j) {
-                qlx_stage_t* w = writers[k][j];
-                if (!plain[k][j] || !step_when_ready(w)) qlx_stage_pull(w, 1);
+            const qlx_schedule_entry_t& e = run->schedule[k];
+            for (int32_t j = 0; j < e.count; ++j) {
+                const qlx_plane_link_t* l = sink->inputs[e.inputs[j]];
+                if (l && l->producer) qlx_stage_pull(l->producer, 1);
             }
             if (++k == length) k = 0;
         }
